@@ -1,0 +1,224 @@
+#pragma once
+// The engine context: clocks, scenes, templates, the step lists of live components, timed
+// sequences and delayed calls, deferred destruction, and the services other engine modules hang
+// on it (physics world, tweens, audio, input, key-value store...). Both drivers (window and
+// headless) call Frame() once per frame. The order of one frame is written down in
+// docs/frame-order.md.
+#include "platform/core/Component.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Time.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+// Points in the frame where engine modules plug in their own work.
+enum class FramePhase {
+  Begin,         // after the clocks advanced: input is sampled here
+  PhysicsWorld,  // once per fixed step, after the components' physics step: world step + events
+  AfterFrame,    // after the components' frame step: tweens
+  Draw,          // after the late frame step
+  End,           // after destruction and scene changes: store flush, per-frame input reset
+};
+
+class Service {
+ public:
+  virtual ~Service() = default;
+};
+
+class Scheduler;
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The engine of this run (the last one constructed and still alive).
+  static Engine& Current();
+  static bool HasCurrent();
+
+  Time& GetTime() { return time_; }
+
+  // --- frames --------------------------------------------------------------------------------
+  // Runs one frame that lasted `realSeconds` of real time.
+  void Frame(double realSeconds);
+  bool InFrame() const { return inFrame_; }
+  void AddHook(FramePhase phase, std::function<void()> fn);
+
+  // --- quitting ------------------------------------------------------------------------------
+  void Quit();
+  bool QuitRequested() const { return quit_; }
+
+  // --- scenes --------------------------------------------------------------------------------
+  using SceneBuilder = std::function<void(Scene&)>;
+  void RegisterScene(std::string name, SceneBuilder builder);
+  bool HasScene(std::string_view name) const;
+  std::vector<std::string> SceneNames() const;
+  // Replaces the current scene: at once when no frame is running, else at the end of this frame.
+  void LoadScene(std::string_view name);
+  // Builds the scene in the background; it replaces the current one once activation is allowed.
+  std::shared_ptr<SceneLoad> LoadSceneInBackground(std::string_view name);
+  Scene* ActiveScene() { return active_.get(); }
+  const std::string& ActiveSceneName() const;
+  Scene& KeptScene() { return *kept_; }
+  // Number of scene activations so far (tests use it to tell loads apart).
+  uint64_t SceneLoadCount() const { return sceneLoads_; }
+
+  // --- objects -------------------------------------------------------------------------------
+  // A new object under `parent`, or a root of the scene being built (else the active scene).
+  SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
+  // Deferred to the end of the frame.
+  void Destroy(SceneObject* object);
+  void Destroy(Component* component);
+  // Every loaded object (active scene and kept objects, inactive included) with this name.
+  std::vector<SceneObject*> FindAll(std::string_view name) const;
+  SceneObject* Find(std::string_view name) const;  // first match, active or not
+  std::vector<SceneObject*> FindWithTag(std::string_view tag) const;  // active ones only
+  // "a/b/c": each name an ancestor of the next (not necessarily a parent).
+  std::vector<SceneObject*> FindPath(std::string_view path) const;
+  template <typename T>
+  T* FindComponent(bool includeInactive = false) const {
+    for (Scene* s : LoadedScenes())
+      for (auto& root : s->Roots())
+        if (auto* t = root->GetInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <typename T>
+  std::vector<T*> FindComponents(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (Scene* s : LoadedScenes())
+      for (auto& root : s->Roots()) {
+        auto v = root->GetAllInChildren<T>(includeInactive);
+        out.insert(out.end(), v.begin(), v.end());
+      }
+    return out;
+  }
+  std::vector<Scene*> LoadedScenes() const;
+
+  // --- templates -----------------------------------------------------------------------------
+  using TemplateBuilder = std::function<void(SceneObject& root)>;
+  void RegisterTemplate(std::string name, TemplateBuilder builder);
+  bool HasTemplate(std::string_view name) const;
+  // The template's inactive prototype, built on first use; never woken, never found by Find.
+  SceneObject* Prototype(std::string_view name);
+  // A live copy at a world pose under `parent` (nullptr: a root of the active scene).
+  SceneObject* Spawn(std::string_view name, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
+  SceneObject* Spawn(std::string_view name, SceneObject* parent = nullptr);
+
+  // --- building --------------------------------------------------------------------------------
+  // While a build is open, new objects and components are not woken; closing the outermost build
+  // wakes and enables everything that became live, then starts it, in hierarchy order.
+  class BuildScope {
+   public:
+    explicit BuildScope(Engine& e) : e_(e) { e_.BeginBuild(); }
+    ~BuildScope() { e_.EndBuild(); }
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+
+   private:
+    Engine& e_;
+  };
+  bool Building() const { return buildDepth_ > 0; }
+
+  // --- services --------------------------------------------------------------------------------
+  template <typename T>
+  T& GetService() {
+    auto it = services_.find(typeid(T));
+    if (it == services_.end()) {
+      auto svc = std::make_unique<T>(*this);
+      T* raw = svc.get();
+      services_.emplace(typeid(T), std::move(svc));
+      serviceOrder_.push_back(typeid(T));
+      return *raw;
+    }
+    return static_cast<T&>(*it->second);
+  }
+  template <typename T>
+  T* FindService() {
+    auto it = services_.find(typeid(T));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+
+  Scheduler& GetScheduler() { return *scheduler_; }
+  const HandlerTable& HandlersFor(const Component& c);
+
+  // Counters for tests and benchmarks.
+  size_t FrameListSize() const { return frameList_.size(); }
+
+ private:
+  friend class SceneObject;
+  friend class Component;
+  friend class Scene;
+  friend class Scheduler;
+
+  void BeginBuild();
+  void EndBuild();
+  SceneObject* CreateObjectIn(Scene* scene, std::string name, SceneObject* parent);
+  void LoadNow(const std::string& name);
+  // Lifecycle plumbing.
+  bool LifecycleLive(const SceneObject* o) const;
+  void OnObjectsActivated(const std::vector<SceneObject*>& objects);
+  void OnObjectsDeactivated(const std::vector<SceneObject*>& objects);
+  void ActivateComponent(Component* c, std::vector<Component*>& toStart);
+  void DeactivateComponent(Component* c);
+  void ComponentAttached(Component* c);
+  void ComponentEnabledChanged(Component* c);
+  void StartComponents(const std::vector<Component*>& list);
+  void AddToLists(Component* c);
+  void RemoveFromLists(Component* c);
+  void RunList(std::vector<Component*>& list, int which);
+  void DestroyNow(SceneObject* o);
+  void DestroyComponentNow(Component* c);
+  void DestroyTree(SceneObject* o);
+  void ProcessDestroyQueue();
+  void ProcessSceneChange();
+  void ActivateScene(std::unique_ptr<Scene> scene);
+  std::unique_ptr<Scene> BuildScene(const std::string& name);
+  void WakeSceneTree(Scene& scene);
+  void CollectHierarchy(SceneObject* o, std::vector<SceneObject*>& out);
+
+  Time time_;
+  std::unique_ptr<Scheduler> scheduler_;
+  std::unordered_map<std::string, SceneBuilder> sceneBuilders_;
+  std::unordered_map<std::string, TemplateBuilder> templateBuilders_;
+  std::unordered_map<std::string, SceneObject*> prototypes_;
+  std::unique_ptr<Scene> active_;
+  std::unique_ptr<Scene> kept_;
+  std::unique_ptr<Scene> prototypeScene_;
+  std::vector<Scene*> buildTargets_;  // scenes being built (staged loads)
+  std::string pendingDirectLoad_;
+  std::shared_ptr<SceneLoad> backgroundLoad_;
+  std::unique_ptr<Scene> stagedScene_;
+  uint64_t sceneLoads_ = 0;
+
+  std::vector<Component*> physicsList_, frameList_, lateList_;
+  std::vector<Ref<SceneObject>> destroyObjects_;
+  std::vector<Ref<Component>> destroyComponents_;
+  int buildDepth_ = 0;
+  std::vector<Ref<SceneObject>> builtObjects_;
+  std::vector<Ref<Component>> builtComponents_;
+
+  std::vector<std::function<void()>> hooks_[5];
+  std::unordered_map<std::type_index, std::unique_ptr<Service>> services_;
+  std::vector<std::type_index> serviceOrder_;
+  std::unordered_map<std::type_index, HandlerTable> handlerTables_;
+  bool inFrame_ = false;
+  bool activating_ = false;
+  bool quit_ = false;
+  Engine* previous_ = nullptr;
+};
+
+// Shorthands for the current engine.
+inline Engine& Eng() { return Engine::Current(); }
+inline Time& GameClock() { return Engine::Current().GetTime(); }
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+#pragma once
+// The engine log: information and error lines, written to the console (and a file when asked),
+// and kept in memory so tests and playtest scripts can check what was logged.
+#include <fmt/format.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class LogLevel { Info, Error };
+
+struct LogLine {
+  LogLevel level;
+  std::string text;
+};
+
+namespace log {
+
+// Writes one line. Lines are also kept in the capture buffer (see Captured()).
+void Write(LogLevel level, std::string_view text);
+
+template <typename... Args>
+void Info(fmt::format_string<Args...> f, Args&&... args) {
+  Write(LogLevel::Info, fmt::format(f, std::forward<Args>(args)...));
+}
+template <typename... Args>
+void Error(fmt::format_string<Args...> f, Args&&... args) {
+  Write(LogLevel::Error, fmt::format(f, std::forward<Args>(args)...));
+}
+
+// Also append every line to this file (empty path: stop). Returns false when it cannot be opened.
+bool SetFile(const std::string& path);
+// Console output on or off (tests switch it off to keep their output readable).
+void SetConsole(bool on);
+
+// Every line written since the last ClearCaptured(), oldest first.
+const std::vector<LogLine>& Captured();
+void ClearCaptured();
+// True when a captured line contains `needle`.
+bool Contains(std::string_view needle);
+// Number of captured error lines.
+size_t ErrorCount();
+
+}  // namespace log
+}  // namespace engine
