@@ -1,0 +1,161 @@
+#include "platform/storage/Files.h"
+
+#include "platform/log/Log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string DataFolderPath;
+
+void SetError(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+}
+
+std::string Errno() { return std::strerror(errno); }
+
+// Closes the descriptor it holds when it goes out of scope.
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  // Closes now and reports whether the close succeeded (a late write error can surface here).
+  bool Close() {
+    int f = fd;
+    fd = -1;
+    return ::close(f) == 0;
+  }
+};
+
+}  // namespace
+
+bool DirectoryExists(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+bool CreateDirectories(const std::string& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  std::error_code checkEc;
+  if (fs::is_directory(path, checkEc)) return true;
+  log::Error("Files: cannot create folder '{}': {}", path, ec ? ec.message() : "not a folder");
+  return false;
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, std::string* error) {
+  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.fd < 0) {
+    SetError(error, "cannot open '" + path + "': " + Errno());
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(file.fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetError(error, "cannot read '" + path + "': " + Errno());
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  return bytes;
+}
+
+bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
+  const std::string temp = path + ".tmp";
+  // Any failure before the rename: drop the temporary file, the old file was never touched.
+  auto fail = [&](std::string why) {
+    ::unlink(temp.c_str());
+    SetError(error, std::move(why));
+    return false;
+  };
+
+  Fd file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (file.fd < 0) {
+    // Do not unlink here: the name may belong to something we did not create (a folder, say).
+    SetError(error, "cannot create '" + temp + "': " + Errno());
+    return false;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(file.fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("cannot write '" + temp + "': " + Errno());
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(file.fd) != 0) return fail("cannot sync '" + temp + "': " + Errno());
+  if (!file.Close()) return fail("cannot close '" + temp + "': " + Errno());
+  if (::rename(temp.c_str(), path.c_str()) != 0)
+    return fail("cannot rename '" + temp + "' to '" + path + "': " + Errno());
+
+  // Make the rename itself durable.
+  fs::path folder = fs::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0 || ::fsync(dir.fd) != 0) {
+    // The new file is in place but its name may not survive a power cut: report the save as failed.
+    SetError(error, "cannot sync folder '" + folder.string() + "': " + Errno());
+    return false;
+  }
+  return true;
+}
+
+int CleanStaleTempFiles(const std::string& folder) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return 0;
+  std::vector<fs::path> stale;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (p.extension() == ".tmp" && it->symlink_status(ec).type() == fs::file_type::regular)
+      stale.push_back(p);
+  }
+  if (ec) log::Error("Files: cannot scan '{}' for temporary files: {}", folder, ec.message());
+  int removed = 0;
+  for (const fs::path& p : stale) {
+    if (fs::remove(p, ec))
+      ++removed;
+    else
+      log::Error("Files: cannot remove stale '{}': {}", p.string(), ec.message());
+  }
+  if (removed) log::Info("Files: removed {} temporary files left in '{}'", removed, folder);
+  return removed;
+}
+
+void SetDataFolder(const std::string& path) {
+  DataFolderPath = path;
+  if (!path.empty()) CreateDirectories(path);
+}
+
+const std::string& DataFolder() {
+  if (DataFolderPath.empty())
+    log::Error("Files: the data folder was asked for before it was set");
+  else if (!DirectoryExists(DataFolderPath))
+    CreateDirectories(DataFolderPath);
+  return DataFolderPath;
+}
+
+}  // namespace engine

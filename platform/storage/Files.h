@@ -1,0 +1,36 @@
+#pragma once
+// Folder and file helpers, and the persistent data folder. Saves go through WriteFileAtomic so a
+// crash leaves either the old file or the new one, never a torn one.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+bool DirectoryExists(const std::string& path);
+// Creates the folder and any missing parents; true when it exists afterwards.
+bool CreateDirectories(const std::string& path);
+// True for an existing regular file (or a link to one).
+bool FileExists(const std::string& path);
+
+// The whole file, or nullopt with the reason in *error (may be null).
+std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, std::string* error = nullptr);
+
+// Writes `path + ".tmp"`, syncs it, renames it over `path` and syncs the folder. On any failure
+// before the rename the old file is untouched, the temporary file is removed and false is returned
+// with the reason in *error (may be null).
+bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes,
+                     std::string* error = nullptr);
+
+// Removes every "*.tmp" file under `folder` (recursively) that a crash during a save left behind.
+// Returns how many were removed.
+int CleanStaleTempFiles(const std::string& folder);
+
+// The per-user writable folder every save lives under. Set once at start (from --data-dir or the
+// platform's per-user folder); DataFolder() creates it when missing. Empty until set.
+void SetDataFolder(const std::string& path);
+const std::string& DataFolder();
+
+}  // namespace engine

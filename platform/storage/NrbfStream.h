@@ -1,0 +1,22 @@
+#pragma once
+// The per-car save file's binary wrapping: a remoting-binary stream whose one root object is a
+// string (the record's JSON). Layout, little-endian:
+//   00 | root id 1 | header id -1 | major 1 | minor 0 | 06 | object id 1 | 7-bit length | text | 0B
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// The stream around `utf8Text` (written as given). Empty only for a text over 2^31-1 bytes.
+std::vector<uint8_t> WriteNrbfString(std::string_view utf8Text);
+
+// The root string, or nullopt with the reason in *error (may be null). Accepts exactly the layout
+// above with valid UTF-8 and nothing after the end record.
+std::optional<std::string> ReadNrbfString(std::span<const uint8_t> bytes,
+                                          std::string* error = nullptr);
+
+}  // namespace engine

@@ -1,0 +1,99 @@
+#pragma once
+// The game's persistent key-value store: 32-bit ints, floats and strings under case-sensitive keys.
+// Reads come from an in-memory copy loaded at Open(); writes change the copy at once and are queued
+// until Flush(), which the engine calls at the end of every frame (one transaction per frame at most).
+// The database runs in WAL mode with synchronous=NORMAL: a flushed frame survives a process kill.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+// The type a key was last written with.
+enum class PrefType { None, Int, Float, String };
+
+class PrefStore {
+ public:
+  PrefStore() = default;
+  ~PrefStore();
+  PrefStore(const PrefStore&) = delete;
+  PrefStore& operator=(const PrefStore&) = delete;
+
+  // Opens (creating if needed) the database file and loads every key into memory. On failure the
+  // error is logged, the store stays empty and keeps working from memory only; returns false.
+  bool Open(const std::string& dbPath);
+  // Flushes queued writes, checkpoints the WAL into the main file and closes. Safe to call twice.
+  void Close();
+  // True while a database is attached (Open succeeded and Close was not called).
+  bool IsOpen() const { return db_ != nullptr; }
+  const std::string& Path() const { return path_; }
+
+  // Missing key, or a key holding another type: 0, 0.0f, "" (or the given default).
+  int GetInt(std::string_view key, int def = 0) const;
+  float GetFloat(std::string_view key, float def = 0.0f) const;
+  std::string GetString(std::string_view key, const std::string& def = {}) const;
+  bool HasKey(std::string_view key) const;
+  PrefType TypeOf(std::string_view key) const;
+
+  // A key holds one type; writing it with another type replaces the old value and type.
+  void SetInt(std::string_view key, int value);
+  void SetFloat(std::string_view key, float value);
+  void SetString(std::string_view key, std::string_view value);
+
+  // For tests and tools; game code never deletes keys.
+  void DeleteKey(std::string_view key);
+  void DeleteAll();
+
+  // Writes every queued change in one transaction. Returns false when the database refused it; the
+  // changes then stay queued and the next Flush tries again.
+  bool Flush();
+  // Copies the WAL into the main file and truncates it. Costs a few fsyncs: call it at scene loads
+  // and on quit, never per frame.
+  bool Checkpoint();
+
+  // Number of changes waiting for the next Flush.
+  size_t PendingCount() const { return pending_.size() + (wipePending_ ? 1 : 0); }
+
+ private:
+  using Value = std::variant<int32_t, float, std::string>;
+
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  template <typename T>
+  using KeyMap = std::unordered_map<std::string, T, KeyHash, std::equal_to<>>;
+
+  void Set(std::string_view key, Value value);
+  bool LoadAll();
+  bool Exec(const char* sql);
+  bool Prepare();
+  void FinalizeStatements();
+  // Runs a prepared statement to the end and resets it; on failure keeps the message in lastError_.
+  bool Step(sqlite3_stmt* stmt);
+  bool WriteChange(const std::string& key, const std::optional<Value>& change);
+
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* delete_ = nullptr;
+  sqlite3_stmt* deleteAll_ = nullptr;
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* rollback_ = nullptr;
+
+  KeyMap<Value> values_;                  // what reads see
+  KeyMap<std::optional<Value>> pending_;  // last change per key since the last flush; empty = delete
+  bool wipePending_ = false;              // DeleteAll() queued: runs before the per-key changes
+  bool flushFailing_ = false;             // a flush failed and has not succeeded since (log once)
+  std::string lastError_;                 // SQLite's message for the last failed statement
+};
+
+}  // namespace engine

@@ -1,0 +1,23 @@
+#include "platform/storage/Prefs.h"
+
+#include <filesystem>
+
+namespace engine {
+
+PrefService::PrefService(Engine& engine) : engine_(engine) {
+  engine.AddHook(FramePhase::End, [this] {
+    store_.Flush();
+    if (engine_.SceneLoadCount() != lastSceneLoads_) {
+      lastSceneLoads_ = engine_.SceneLoadCount();
+      store_.Checkpoint();  // a scene load already costs a hitch; fold the log back now
+    }
+  });
+}
+
+PrefService::~PrefService() { store_.Close(); }
+
+bool PrefService::OpenInFolder(const std::string& folder) {
+  return store_.Open((std::filesystem::path(folder) / "prefs.db").string());
+}
+
+}  // namespace engine
