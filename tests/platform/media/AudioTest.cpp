@@ -1,0 +1,260 @@
+#include "MediaTestUtil.h"
+
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/Synth.h"
+#include "platform/core/SceneObject.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace engine;
+
+namespace {
+
+class AudioTest : public media_test::EngineTest {
+ protected:
+  std::shared_ptr<AudioClip> Clip(double seconds, std::string name = "clip") {
+    return std::make_shared<AudioClip>(std::move(name),
+                                       std::vector<float>(static_cast<size_t>(seconds * 44100), 0.1f));
+  }
+  AudioSource* Source(std::shared_ptr<AudioClip> clip, std::string name = "speaker") {
+    auto* s = e.CreateObject(std::move(name))->Add<AudioSource>();
+    s->clip = std::move(clip);
+    return s;
+  }
+};
+
+struct LengthCase {
+  const char* what;
+  float pitch;
+  bool loop;
+  double timeScale;
+  int framesStillPlaying;  // 0.125 s frames after Play() at which it still plays...
+  int framesStopped;       // ...and at which it has ended (-1: never)
+};
+
+TEST_F(AudioTest, IsPlayingFollowsClipLengthAndPitchInGameTime) {
+  const LengthCase cases[] = {
+      {"normal pitch, 1 s clip", 1.0f, false, 1.0, 7, 8},
+      {"double pitch halves it", 2.0f, false, 1.0, 3, 4},
+      {"half pitch doubles it", 0.5f, false, 1.0, 15, 16},
+      {"half time scale doubles it", 1.0f, false, 0.5, 15, 16},
+      {"looping never ends", 1.0f, true, 1.0, 40, -1},
+      {"time scale 0 holds it", 1.0f, false, 0.0, 40, -1},
+      {"pitch 0 holds it", 0.0f, false, 1.0, 40, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameClock().SetTimeScale(c.timeScale);
+    AudioSource* s = Source(Clip(1.0));
+    s->pitch = c.pitch;
+    s->loop = c.loop;
+    s->Play();
+    Frames(c.framesStillPlaying);
+    EXPECT_TRUE(s->IsPlaying());
+    if (c.framesStopped > 0) {
+      Frames(c.framesStopped - c.framesStillPlaying);
+      EXPECT_FALSE(s->IsPlaying());
+      EXPECT_EQ(s->Time(), 0.0);
+    }
+    s->Stop();
+  }
+}
+
+TEST_F(AudioTest, ListenerPauseHoldsPlaybackAndOwnPauseReportsNotPlaying) {
+  AudioSource* music = Source(Clip(1.0), "music");
+  AudioSource* click = Source(Clip(1.0), "click");
+  click->playsThroughPause = true;
+  music->Play();
+  click->Play();
+  Frames(4);  // 0.5 s in
+  auto& listener = e.GetService<AudioListenerState>();
+  listener.SetPaused(true);
+  Frames(40);
+  EXPECT_TRUE(music->IsPlaying()) << "held by the listener pause, still playing";
+  EXPECT_DOUBLE_EQ(music->Time(), 0.5);
+  EXPECT_FALSE(click->IsPlaying()) << "a source that plays through the pause ran out";
+  for (const auto& v : e.GetService<AudioSystem>().PlayingVoices()) EXPECT_TRUE(v.paused);
+
+  listener.SetPaused(false);
+  Frames(3);
+  EXPECT_TRUE(music->IsPlaying());
+  Frames(1);
+  EXPECT_FALSE(music->IsPlaying()) << "ends after its remaining 0.5 s";
+
+  // The source's own pause: not playing, position kept, resumes where it was.
+  music->Play();
+  Frames(2);
+  music->Pause();
+  Frames(10);
+  EXPECT_FALSE(music->IsPlaying());
+  EXPECT_TRUE(music->IsPaused());
+  EXPECT_DOUBLE_EQ(music->Time(), 0.25);
+  music->UnPause();
+  Frames(1);
+  EXPECT_DOUBLE_EQ(music->Time(), 0.375);
+}
+
+TEST_F(AudioTest, OneShotsOverlapWithoutStoppingTheMainClip) {
+  auto voice = Clip(0.5, "voice");
+  AudioSource* street = Source(nullptr, "StreetFx");
+  EXPECT_FALSE(street->IsPlaying());
+  street->PlayOnce(voice);
+  EXPECT_TRUE(street->IsPlaying()) << "a one-shot alone counts as playing";
+  Frames(2);
+  street->PlayOnce(voice, 0.5f);
+  street->clip = Clip(2.0, "loop");
+  street->loop = true;
+  street->Play();
+  ASSERT_EQ(street->Voices().size(), 3u);
+  street->Play();  // restarting the main clip leaves the one-shots alone
+  EXPECT_EQ(street->Voices().size(), 3u);
+
+  auto voices = e.GetService<AudioSystem>().PlayingVoices();
+  ASSERT_EQ(voices.size(), 3u);
+  EXPECT_EQ(voices[0].clip->Name(), "loop");
+  EXPECT_FALSE(voices[0].oneShot);
+  EXPECT_FLOAT_EQ(voices[2].volume, 0.5f);
+  EXPECT_NE(voices[1].voiceId, voices[2].voiceId);
+
+  Frames(2);  // first voice (0.5 s) ends, second is at 0.25 s
+  EXPECT_EQ(street->Voices().size(), 2u);
+  Frames(2);
+  ASSERT_EQ(street->Voices().size(), 1u);
+  EXPECT_TRUE(street->IsPlaying());
+  street->Stop();
+  EXPECT_FALSE(street->IsPlaying());
+  EXPECT_TRUE(street->Voices().empty());
+}
+
+TEST_F(AudioTest, InactiveSourcesDoNotPlayAndHidingStops) {
+  SceneObject* obj = e.CreateObject("car");
+  auto* s = obj->Add<AudioSource>();
+  s->clip = Clip(1.0);
+  s->loop = true;
+  s->Play();
+  obj->Hide();
+  EXPECT_FALSE(s->IsPlaying());
+  s->Play();
+  EXPECT_FALSE(s->IsPlaying());
+  EXPECT_TRUE(log::Contains("Play() ignored"));
+
+  s->playOnWake = true;
+  obj->Show();
+  EXPECT_TRUE(s->IsPlaying());
+}
+
+TEST_F(AudioTest, DecibelConversions) {
+  const struct {
+    float linear, dB;
+  } cases[] = {{1.0f, 0.0f}, {0.1f, -20.0f}, {0.5f, -6.0206f}, {0.0001f, -80.0f}, {10.0f, 20.0f}};
+  for (const auto& c : cases) {
+    EXPECT_NEAR(LinearToDb(c.linear), c.dB, 1e-3) << c.linear;
+    EXPECT_NEAR(DbToLinear(c.dB), c.dB <= MinDecibels ? 0.0f : c.linear, 1e-4) << c.dB;
+  }
+  EXPECT_EQ(LinearToDb(0.0f), MinDecibels);
+  EXPECT_EQ(LinearToDb(-1.0f), MinDecibels);
+  EXPECT_EQ(DbToLinear(-200.0f), 0.0f);
+}
+
+TEST_F(AudioTest, MixerParametersAndEffectiveVolume) {
+  AudioMixer& mixer = e.GetService<AudioMixers>().Main();
+  EXPECT_EQ(mixer.ParameterNames(), (std::vector<std::string>{"DrivingVol", "GeneralVol", "MusicVol", "SfxVol"}));
+
+  float out = 123.0f;
+  EXPECT_FALSE(mixer.SetFloat("MasterVolume", -10.0f));
+  EXPECT_FALSE(mixer.GetFloat("MasterVolume", out));
+  EXPECT_EQ(out, 123.0f);
+  EXPECT_FALSE(mixer.SetFloat("MusicVol", std::nanf("")));
+  ASSERT_TRUE(mixer.GetFloat("MusicVol", out));
+  EXPECT_EQ(out, 0.0f);
+  EXPECT_TRUE(mixer.SetFloat("MusicVol", -1000.0f));
+  mixer.GetFloat("MusicVol", out);
+  EXPECT_EQ(out, MinDecibels);
+
+  auto driving = mixer.FindGroups("Driving");
+  ASSERT_EQ(driving.size(), 1u);
+  EXPECT_EQ(driving[0]->Path(), "Master/Driving");
+  EXPECT_EQ(mixer.FindGroups("Master").size(), 4u);
+  EXPECT_TRUE(mixer.FindGroups("Drive").empty()) << "whole names only";
+
+  AudioSource* s = Source(Clip(1.0));
+  s->volume = 0.5f;
+  EXPECT_FLOAT_EQ(s->EffectiveVolume(), 0.5f) << "no group: straight to the listener";
+  ASSERT_TRUE(s->RouteTo("Music"));
+  mixer.SetFloat("MusicVol", LinearToDb(0.1f));
+  mixer.SetFloat("GeneralVol", LinearToDb(0.5f));
+  EXPECT_NEAR(EffectiveVolume(*s), 0.5f * 0.1f * 0.5f, 1e-6);
+  e.GetService<AudioListenerState>().SetVolume(0.5f);
+  EXPECT_NEAR(EffectiveVolume(*s), 0.0125f, 1e-6);
+  mixer.SetFloat("GeneralVol", MinDecibels);
+  EXPECT_EQ(EffectiveVolume(*s), 0.0f);
+  mixer.SetFloat("GeneralVol", 0.0f);
+  s->mute = true;
+  EXPECT_EQ(EffectiveVolume(*s), 0.0f);
+  EXPECT_FALSE(s->RouteTo("Radio"));
+}
+
+TEST_F(AudioTest, NotesAndMelodies) {
+  const struct {
+    const char* name;
+    float hz;
+  } notes[] = {{"A4", 440.0f}, {"C4", 261.626f}, {"A#4", 466.164f}, {"Bb4", 466.164f}, {"e2", 82.407f},
+               {"-", 0.0f},    {"H4", -1.0f},    {"C", -1.0f},      {"C4x", -1.0f}};
+  for (const auto& n : notes) EXPECT_NEAR(synth::NoteFrequency(n.name), n.hz, 0.01) << n.name;
+
+  auto melody = synth::ParseMelody("C4 E4*2 - G4*x A4", 0.5f);
+  ASSERT_EQ(melody.size(), 4u) << "the bad token is skipped";
+  EXPECT_FLOAT_EQ(melody[1].seconds, 1.0f);
+  EXPECT_EQ(melody[2].frequency, 0.0f);
+  EXPECT_EQ(synth::Melody(melody).size(), static_cast<size_t>(2.5 * 44100));
+}
+
+TEST_F(AudioTest, ToneHasItsPitchAndMixGrows) {
+  auto tone = synth::Tone(440.0f, 1.0f, synth::Wave::Sine, 1.0f, synth::Flat);
+  int crossings = 0;
+  for (size_t i = 1; i < tone.size(); ++i)
+    if ((tone[i - 1] < 0) != (tone[i] < 0)) ++crossings;
+  EXPECT_NEAR(crossings, 880, 2);
+
+  synth::Samples base(100, 0.0f);
+  synth::Mix(base, synth::Samples(100, 0.25f), 2.0f, 50.0f / 44100.0f);
+  ASSERT_EQ(base.size(), 150u);
+  EXPECT_EQ(base[49], 0.0f);
+  EXPECT_FLOAT_EQ(base[50], 0.5f);
+}
+
+TEST_F(AudioTest, GameSoundsAreRealAndLoopsCloseCleanly) {
+  auto& clips = e.GetService<AudioClips>();
+  for (const auto& name : AudioClips::BuiltInNames()) {
+    SCOPED_TRACE(name);
+    auto clip = clips.Get(name);
+    ASSERT_TRUE(clip);
+    EXPECT_GT(clip->Length(), 0.02);
+    EXPECT_LT(clip->Length(), 20.0);
+    EXPECT_GT(clip->Peak(), 0.05f) << "audible";
+    EXPECT_LE(clip->Peak(), 1.0f);
+    EXPECT_EQ(clips.Get(name), clip) << "made once";
+    const auto& s = clip->Samples();
+    if (clip->Loopable()) {
+      // Wrapping round is no bigger a step than the sound takes anywhere inside itself.
+      float innerStep = 0.0f;
+      for (size_t i = 1; i < s.size(); ++i) innerStep = std::max(innerStep, std::abs(s[i] - s[i - 1]));
+      EXPECT_LE(std::abs(s.front() - s.back()), innerStep + 1e-4f) << "the loop has no seam";
+    } else {
+      EXPECT_LT(std::abs(s.front()), 0.05f);
+      EXPECT_LT(std::abs(s.back()), 0.05f);
+    }
+  }
+  auto engineLoop = clips.Get("engine_loop");
+  EXPECT_TRUE(engineLoop->Loopable());
+  EXPECT_EQ(engineLoop->RootFrequency(), 80.0f);
+  EXPECT_EQ(AudioClips::MakeBuiltIn("siren")->Samples(), clips.Get("siren")->Samples()) << "deterministic";
+
+  EXPECT_EQ(clips.Get("kazoo"), nullptr);
+  EXPECT_TRUE(log::Contains("no clip named 'kazoo'"));
+}
+
+}  // namespace
