@@ -170,7 +170,7 @@ Color Hsv(float h, float s, float v) {
   }
 }
 
-struct Spec {
+struct PatternParams {
   int width, height, count;
   Color primary, secondary;
   uint64_t seed;
@@ -219,7 +219,7 @@ float TreadHeight(int pattern, int count, float u, float v) {
   }
 }
 
-void FillTread(Texture& t, int pattern, const Spec& s) {
+void FillTread(Texture& t, int pattern, const PatternParams& s) {
   PerPixel(t, [&](float u, float v) {
     const float h = TreadHeight(pattern, s.count, u, v);
     const float grain = 0.9f + 0.1f * ValueNoise(u, v, 32, s.seed);
@@ -228,7 +228,7 @@ void FillTread(Texture& t, int pattern, const Spec& s) {
   });
 }
 
-void FillTreadNormal(Texture& t, int pattern, const Spec& s) {
+void FillTreadNormal(Texture& t, int pattern, const PatternParams& s) {
   const int w = t.Width(), h = t.Height();
   auto height = [&](int x, int y) {
     return TreadHeight(pattern, s.count, (Mod(x, w) + 0.5f) / w, (Mod(y, h) + 0.5f) / h);
@@ -249,7 +249,7 @@ void FillTreadNormal(Texture& t, int pattern, const Spec& s) {
     }
 }
 
-void FillFlames(Texture& t, const Spec& s) {
+void FillFlames(Texture& t, const PatternParams& s) {
   // Tongues lick from u = 0 towards u = 1; hot yellow near the root, the flame colour at the tips.
   const Color core{1.0f, 0.92f, 0.35f, 1.0f};
   PerPixel(t, [&](float u, float v) {
@@ -265,7 +265,7 @@ void FillFlames(Texture& t, const Spec& s) {
   });
 }
 
-void FillBillboard(Texture& t, int n, const Spec& s) {
+void FillBillboard(Texture& t, int n, const PatternParams& s) {
   const uint64_t seed = SplitMix(static_cast<uint64_t>(n) + s.seed);
   auto r = [&](int k) { return Hash01(n, k, seed); };
   const float hue = r(1);
@@ -291,26 +291,26 @@ struct Generator {
   const char* name;
   int width, height, count;
   Color primary, secondary;
-  void (*fill)(Texture&, const Spec&);
+  void (*fill)(Texture&, const PatternParams&);
 };
 
 const Generator kGenerators[] = {
-    {"white", 4, 4, 1, Color::White, Color::White, [](Texture& t, const Spec& s) {
+    {"white", 4, 4, 1, Color::White, Color::White, [](Texture& t, const PatternParams& s) {
        PerPixel(t, [&](float, float) { return s.primary; });
      }},
-    {"stripes", 256, 256, 6, Color::White, Color{0.8f, 0.1f, 0.1f, 1}, [](Texture& t, const Spec& s) {
+    {"stripes", 256, 256, 6, Color::White, Color{0.8f, 0.1f, 0.1f, 1}, [](Texture& t, const PatternParams& s) {
        PerPixel(t, [&](float u, float) {
          return static_cast<int>(std::floor(u * s.count)) % 2 == 0 ? s.primary : s.secondary;
        });
      }},
-    {"checks", 256, 256, 8, Color::White, Color::Black, [](Texture& t, const Spec& s) {
+    {"checks", 256, 256, 8, Color::White, Color::Black, [](Texture& t, const PatternParams& s) {
        PerPixel(t, [&](float u, float v) {
          const int cell = static_cast<int>(std::floor(u * s.count)) + static_cast<int>(std::floor(v * s.count));
          return cell % 2 == 0 ? s.primary : s.secondary;
        });
      }},
     {"flames", 512, 256, 6, Color{1.0f, 0.35f, 0.05f, 1}, Color{0.05f, 0.05f, 0.08f, 1}, FillFlames},
-    {"road_markings", 256, 256, 2, Color::White, Color{0.22f, 0.22f, 0.23f, 1}, [](Texture& t, const Spec& s) {
+    {"road_markings", 256, 256, 2, Color::White, Color{0.22f, 0.22f, 0.23f, 1}, [](Texture& t, const PatternParams& s) {
        PerPixel(t, [&](float u, float v) {
          const bool edge = (u > 0.05f && u < 0.08f) || (u > 0.92f && u < 0.95f);
          const bool centre = std::abs(u - 0.5f) < 0.015f && Fract(v * s.count) < 0.5f;
@@ -319,25 +319,25 @@ const Generator kGenerators[] = {
          return (edge || centre) ? Mix(base, s.primary, 0.9f) : base;
        });
      }},
-    {"noise", 256, 256, 8, Color::White, Color::Black, [](Texture& t, const Spec& s) {
+    {"noise", 256, 256, 8, Color::White, Color::Black, [](Texture& t, const PatternParams& s) {
        PerPixel(t, [&](float u, float v) { return Mix(s.secondary, s.primary, Fbm(u, v, s.count, s.seed)); });
      }},
     {"asphalt", 256, 256, 32, Color{0.3f, 0.3f, 0.31f, 1}, Color{0.18f, 0.18f, 0.19f, 1},
-     [](Texture& t, const Spec& s) {
+     [](Texture& t, const PatternParams& s) {
        PerPixel(t, [&](float u, float v) {
          const float n = Fbm(u, v, s.count, s.seed, 3);
          const float speck = Hash01(static_cast<int>(u * t.Width()), static_cast<int>(v * t.Height()), s.seed);
          return Mix(s.secondary, s.primary, std::clamp(n * 0.8f + (speck > 0.97f ? 0.5f : 0.0f), 0.0f, 1.0f));
        });
      }},
-    {"grass", 256, 256, 16, Color{0.35f, 0.6f, 0.2f, 1}, Color{0.15f, 0.35f, 0.1f, 1}, [](Texture& t, const Spec& s) {
+    {"grass", 256, 256, 16, Color{0.35f, 0.6f, 0.2f, 1}, Color{0.15f, 0.35f, 0.1f, 1}, [](Texture& t, const PatternParams& s) {
        PerPixel(t, [&](float u, float v) { return Mix(s.secondary, s.primary, Fbm(u, v, s.count, s.seed)); });
      }},
-    {"gradient", 4, 256, 1, Color{0.45f, 0.65f, 0.95f, 1}, Color{0.85f, 0.9f, 1.0f, 1}, [](Texture& t, const Spec& s) {
+    {"gradient", 4, 256, 1, Color{0.45f, 0.65f, 0.95f, 1}, Color{0.85f, 0.9f, 1.0f, 1}, [](Texture& t, const PatternParams& s) {
        PerPixel(t, [&](float, float v) { return Mix(s.secondary, s.primary, v); });
      }},
     {"bricks", 256, 256, 8, Color{0.6f, 0.25f, 0.18f, 1}, Color{0.75f, 0.72f, 0.68f, 1},
-     [](Texture& t, const Spec& s) {
+     [](Texture& t, const PatternParams& s) {
        PerPixel(t, [&](float u, float v) {
          const float row = v * s.count;
          const int r = static_cast<int>(std::floor(row));
@@ -348,7 +348,7 @@ const Generator kGenerators[] = {
        });
      }},
     {"windows", 256, 256, 4, Color{1.0f, 0.85f, 0.5f, 1}, Color{0.55f, 0.55f, 0.6f, 1},
-     [](Texture& t, const Spec& s) {
+     [](Texture& t, const PatternParams& s) {
        PerPixel(t, [&](float u, float v) {
          const float fx = Fract(u * s.count), fy = Fract(v * s.count);
          if (fx < 0.2f || fx > 0.8f || fy < 0.25f || fy > 0.85f) return s.secondary;
@@ -357,7 +357,7 @@ const Generator kGenerators[] = {
        });
      }},
     {"carbon", 128, 128, 16, Color{0.25f, 0.25f, 0.27f, 1}, Color{0.06f, 0.06f, 0.07f, 1},
-     [](Texture& t, const Spec& s) {
+     [](Texture& t, const PatternParams& s) {
        PerPixel(t, [&](float u, float v) {
          const int cx = static_cast<int>(std::floor(u * s.count)), cy = static_cast<int>(std::floor(v * s.count));
          const bool warp = (cx + cy) % 2 == 0;
@@ -365,14 +365,14 @@ const Generator kGenerators[] = {
          return Mix(s.secondary, s.primary, std::sin(f * Pi));
        });
      }},
-    {"camo", 256, 256, 6, Color{0.35f, 0.4f, 0.25f, 1}, Color{0.2f, 0.22f, 0.15f, 1}, [](Texture& t, const Spec& s) {
+    {"camo", 256, 256, 6, Color{0.35f, 0.4f, 0.25f, 1}, Color{0.2f, 0.22f, 0.15f, 1}, [](Texture& t, const PatternParams& s) {
        const Color third{0.5f, 0.45f, 0.32f, 1};
        PerPixel(t, [&](float u, float v) {
          const float n = Fbm(u, v, s.count, s.seed, 3);
          return n < 0.42f ? s.secondary : (n < 0.58f ? s.primary : third);
        });
      }},
-    {"dots", 256, 256, 6, Color::White, Color::Black, [](Texture& t, const Spec& s) {
+    {"dots", 256, 256, 6, Color::White, Color::Black, [](Texture& t, const PatternParams& s) {
        PerPixel(t, [&](float u, float v) {
          const float dx = Fract(u * s.count) - 0.5f, dy = Fract(v * s.count) - 0.5f;
          return dx * dx + dy * dy < 0.09f ? s.primary : s.secondary;
@@ -386,7 +386,7 @@ struct NumberedGenerator {
   int maxNumber;  // -1: any
   int width, height, count;
   Color primary, secondary;
-  void (*fill)(Texture&, int, const Spec&);
+  void (*fill)(Texture&, int, const PatternParams&);
 };
 
 const NumberedGenerator kNumbered[] = {
@@ -402,8 +402,8 @@ bool ParseNumber(std::string_view text, int& out) {
 }
 
 template <typename G>
-Spec MakeSpec(const G& g, const TextureParams& p, std::string_view generator) {
-  Spec s;
+PatternParams MakeSpec(const G& g, const TextureParams& p, std::string_view generator) {
+  PatternParams s;
   s.width = p.width > 0 ? p.width : g.width;
   s.height = p.height > 0 ? p.height : g.height;
   s.count = p.count > 0 ? p.count : g.count;
@@ -421,7 +421,7 @@ std::shared_ptr<Texture> Make(std::string_view generator, const TextureParams& p
   if (name.empty()) name = std::string(generator);
   for (const auto& g : kGenerators) {
     if (generator != g.name) continue;
-    const Spec s = MakeSpec(g, params, generator);
+    const PatternParams s = MakeSpec(g, params, generator);
     auto fill = g.fill;
     return std::make_shared<Texture>(std::move(name), s.width, s.height, [s, fill](Texture& t) { fill(t, s); });
   }
@@ -431,7 +431,7 @@ std::shared_ptr<Texture> Make(std::string_view generator, const TextureParams& p
     int n = 0;
     if (!ParseNumber(generator.substr(prefix.size()), n) || (g.maxNumber >= 0 && n > g.maxNumber)) break;
     // Treads and their normal maps share a seed, so a normal map matches its tread.
-    const Spec s = MakeSpec(g, params, prefix == "billboard_" ? generator : std::string_view("tread"));
+    const PatternParams s = MakeSpec(g, params, prefix == "billboard_" ? generator : std::string_view("tread"));
     auto fill = g.fill;
     auto texture =
         std::make_shared<Texture>(std::move(name), s.width, s.height, [s, fill, n](Texture& t) { fill(t, n, s); });
