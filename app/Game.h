@@ -1,0 +1,47 @@
+#pragma once
+// One run of the game: the engine with its services set up from the command line, the scenes
+// registered, and the start scene loaded on the first frame. Both drivers (window, headless)
+// own one of these.
+#include "platform/core/Engine.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace backlot {
+
+struct GameOptions {
+  bool headless = false;
+  std::string dataDir;              // required headless; the window build defaults to the user folder
+  std::string startScene = "Splash";
+  double frameTime = 0.0166667;     // headless seconds per frame
+  uint64_t seed = 1;
+  std::string ads = "fill";         // simulated ad network: fill | none
+  std::string logFile;
+};
+
+class Game {
+ public:
+  explicit Game(GameOptions options);
+  ~Game();
+
+  // Opens the data folder and the store, registers every scene. False with a message on failure.
+  bool Setup(std::string* error);
+  // Loads the start scene (once). Called by the first frame if nobody did before.
+  void Boot();
+  bool Booted() const { return booted_; }
+  // One frame of `seconds` (the headless frame time unless given).
+  void Frame(double seconds);
+  void Frame() { Frame(options_.frameTime); }
+  bool Quit() const { return engine_->QuitRequested(); }
+
+  engine::Engine& GetEngine() { return *engine_; }
+  const GameOptions& Options() const { return options_; }
+
+ private:
+  GameOptions options_;
+  std::unique_ptr<engine::Engine> engine_;
+  bool booted_ = false;
+};
+
+}  // namespace backlot

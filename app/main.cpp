@@ -1,0 +1,72 @@
+// backlot: the game. In a window (a later build) or headless with a virtual clock, optionally
+// running a playtest script.
+#include "app/Game.h"
+#include "app/Playtest.h"
+#include "platform/log/Log.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Backlot: a garage of cars, parking missions, stunt courses and a city to drive in."};
+  cli.set_version_flag("--version", std::string("backlot 0.1.0"));
+  backlot::GameOptions options;
+  std::string script;
+  long frames = -1;
+  std::string screenshot;
+  double screenshotAt = -1;
+  cli.add_flag("--headless", options.headless, "run without a window; every frame advances the clock by --frame-time");
+  cli.add_option("--data-dir", options.dataDir, "the persistent data folder (store, save files); required with --headless");
+  cli.add_option("--script", script, "run a playtest script, then quit");
+  cli.add_option("--start-scene", options.startScene, "start in this scene instead of the splash");
+  cli.add_option("--frame-time", options.frameTime, "headless frame time in seconds")->check(CLI::PositiveNumber);
+  cli.add_option("--seed", options.seed, "seed for every random choice");
+  cli.add_option("--ads", options.ads, "the simulated ad network fills every request or none")
+      ->check(CLI::IsMember({"fill", "none"}));
+  cli.add_option("--log", options.logFile, "also write the engine log to FILE");
+  cli.add_option("--frames", frames, "quit after N frames (without --script)")->check(CLI::NonNegativeNumber);
+  cli.add_option("--screenshot", screenshot, "window build: save the frame shown at --at seconds as PNG, then quit");
+  cli.add_option("--at", screenshotAt, "game time of the screenshot in seconds");
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e) == 0 ? 0 : 2;
+  }
+
+  if (!options.headless) {
+    std::cerr << "backlot: this build has no window yet; run it with --headless --data-dir DIR\n";
+    return 2;
+  }
+  if (options.dataDir.empty()) {
+    std::cerr << "backlot: --headless needs --data-dir DIR\n";
+    return 2;
+  }
+  if (!screenshot.empty()) engine::log::Info("Screenshot {} skipped: no window in a headless run", screenshot);
+
+  std::optional<backlot::Script> parsed;
+  if (!script.empty()) {
+    std::string error;
+    parsed = backlot::LoadScript(script, &error);
+    if (!parsed) {
+      std::cerr << "backlot: " << error << "\n";
+      return 2;
+    }
+  }
+
+  backlot::Game game(options);
+  std::string error;
+  if (!game.Setup(&error)) {
+    std::cerr << "backlot: " << error << "\n";
+    return 2;
+  }
+  if (parsed) {
+    backlot::PlaytestRunner runner(game, std::move(*parsed));
+    return runner.Run();
+  }
+  for (long i = 0; frames < 0 || i < frames; ++i) {
+    game.Frame();
+    if (game.Quit()) break;
+  }
+  return 0;
+}

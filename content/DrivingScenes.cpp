@@ -1,0 +1,33 @@
+// Stand-in driving scenes: a title, the way home and the loader.
+#include "content/LoaderPanel.h"
+#include "content/Scenes.h"
+#include "content/UiKit.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "shell/LoadingManager.h"
+
+#include <string>
+
+namespace backlot::content {
+
+namespace {
+
+void BuildDriving(const char* canvasName, const char* title) {
+  engine::SceneObject* canvas = ui::MakeCanvas(canvasName);
+  ui::MakeBackdrop(canvas, "Background");
+  ui::MakeLabel(canvas, "Title", title, ui::text_size::Heading, ui::At({0.5f, 1.0f}, {0.0f, -120.0f}, {1200.0f, 110.0f}),
+                ui::palette::Text, true);
+
+  LoadingManager& loader = AddLoader();
+  engine::Button* home = ui::MakeButton(canvas, "Home", "HOME",
+                                        ui::At({0.0f, 1.0f}, {170.0f, -100.0f}, ui::kSmallButtonSize), false);
+  ui::CallOnClick(*home, &loader, "LoadScene", {std::string(kMainMenuScene)});
+}
+
+}  // namespace
+
+void BuildParking(engine::Scene&) { BuildDriving("ParkingCanvas", "PARKING"); }
+void BuildStunts(engine::Scene&) { BuildDriving("StuntsCanvas", "STUNTS"); }
+void BuildCity(engine::Scene&) { BuildDriving("CityCanvas", "CITY"); }
+
+}  // namespace backlot::content

@@ -1,0 +1,32 @@
+#include "content/Scenes.h"
+#include "content/UiKit.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Graphics.h"
+#include "shell/ExitScript.h"
+#include "shell/Splash.h"
+
+namespace backlot::content {
+
+void BuildSplash(engine::Scene&) {
+  engine::SceneObject* canvas = ui::MakeCanvas("SplashCanvas");
+  ui::MakeBackdrop(canvas, "Background");
+  ui::MakeLabel(canvas, "Title", "BACKLOT", ui::text_size::Title, ui::Centered({0.0f, 150.0f}, {1400.0f, 180.0f}),
+                ui::palette::Text, true);
+  ui::MakeLabel(canvas, "Tagline", "Park it. Jump it. Own the city.", ui::text_size::Body,
+                ui::Centered({0.0f, 40.0f}, {1400.0f, 60.0f}), ui::palette::TextMuted);
+
+  engine::SceneObject* holder = ui::MakeFill(canvas, "Splash");
+  auto* splash = holder->Add<Splash>();
+  splash->LoadingSceneName = std::string(kMainMenuScene);
+  splash->loadingText = ui::MakeLabel(holder, "loadingText", "", ui::text_size::Body,
+                                      ui::Centered({0.0f, -200.0f}, {600.0f, 60.0f}), ui::palette::TextMuted);
+  engine::Slider* bar = ui::MakeProgressBar(holder, "sliderBar", ui::Centered({0.0f, -280.0f}, {960.0f, 28.0f}));
+  bar->Owner()->Hide();
+  splash->sliderBar = bar;
+
+  engine::Eng().CreateObject("ExitScript")->Add<ExitScript>();
+}
+
+}  // namespace backlot::content
