@@ -32,12 +32,6 @@ void Component::SetEnabled(bool enabled) {
   if (owner_) owner_->GetScene()->GetEngine().ComponentEnabledChanged(this);
 }
 
-// The base hooks take the component off the engine's step list the first time they run, so only
-// components that really step cost anything per frame.
-void Component::OnPhysicsStep() { noPhysicsStep_ = true; }
-void Component::OnFrame() { noFrame_ = true; }
-void Component::OnLateFrame() { noLateFrame_ = true; }
-
 std::string_view Component::TypeName() const {
   static std::unordered_map<std::type_index, std::string> names;
   auto [it, fresh] = names.try_emplace(typeid(*this));
@@ -58,6 +52,7 @@ const HandlerTable& Component::Handlers() const {
 
 HandlerResult Component::CallHandler(std::string_view name, std::span<const std::string> args) {
   const HandlerTable& table = Handlers();
+  Engine::CallbackScope scope(owner_->GetScene()->GetEngine());
   try {
     HandlerResult r = table.Call(*this, name, args);
     if (!r.ok) log::Error("{}.{}: {}", TypeName(), name, r.error);

@@ -50,9 +50,11 @@ class Component : public HandleOwner {
   virtual void OnWake() {}
   virtual void OnEnable() {}
   virtual void OnStart() {}
-  virtual void OnPhysicsStep();
-  virtual void OnFrame();
-  virtual void OnLateFrame();
+  // A component whose class declares none of these three is never put on that step's list (see
+  // SceneObject::Add), so only components that really step cost anything per frame.
+  virtual void OnPhysicsStep() {}
+  virtual void OnFrame() {}
+  virtual void OnLateFrame() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   // Physics events, delivered after the world step.
@@ -99,8 +101,8 @@ class Component : public HandleOwner {
   bool enableCalled_ = false;  // OnEnable ran and OnDisable has not yet
   bool started_ = false;
   bool destroyed_ = false;
-  // Positions in the engine's step lists (-1: not listed). A hook left at its base version
-  // takes the component off that list the first time it runs.
+  // Positions in the engine's step lists (-1: not listed); the no* flags: the class keeps the
+  // empty default of that hook.
   int64_t physicsSlot_ = -1, frameSlot_ = -1, lateSlot_ = -1;
   bool noPhysicsStep_ = false, noFrame_ = false, noLateFrame_ = false;
   std::vector<std::pair<uint64_t, Sequence::Handle>> sequences_;

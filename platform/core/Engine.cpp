@@ -4,15 +4,32 @@
 #include "platform/log/Log.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
 namespace {
 Engine* gCurrent = nullptr;
 
+// More scene starts in a row asking for another scene than this is a loop: the rest waits a frame.
+constexpr int kMaxChainedLoads = 8;
+
+const char* PhaseName(FramePhase p) {
+  switch (p) {
+    case FramePhase::Begin: return "Begin";
+    case FramePhase::PhysicsWorld: return "PhysicsWorld";
+    case FramePhase::AfterFrame: return "AfterFrame";
+    case FramePhase::Draw: return "Draw";
+    case FramePhase::End: return "End";
+  }
+  return "?";
+}
+}  // namespace
+
 // Runs one lifecycle hook; an exception is logged and the game goes on.
 template <typename F>
-void Guarded(Component* c, const char* hook, F&& f) {
+void Engine::Guarded(Component* c, const char* hook, F&& f) {
+  CallbackScope scope(*this);
   try {
     f();
   } catch (const std::exception& ex) {
@@ -21,7 +38,6 @@ void Guarded(Component* c, const char* hook, F&& f) {
     log::Error("Error in {}.{} on {}: unknown exception", c->TypeName(), hook, c->Owner()->Path());
   }
 }
-}  // namespace
 
 Engine::Engine() : scheduler_(std::make_unique<Scheduler>(*this)) {
   previous_ = gCurrent;
@@ -64,7 +80,7 @@ void Engine::Quit() {
 // --- the frame ------------------------------------------------------------------------------------
 
 void Engine::Frame(double realSeconds) {
-  if (realSeconds < 0) realSeconds = 0;
+  if (!(realSeconds >= 0) || !std::isfinite(realSeconds)) realSeconds = 0;  // a broken clock stands still
   inFrame_ = true;
   Time& t = time_;
   ++t.frameCount_;
@@ -74,7 +90,16 @@ void Engine::Frame(double realSeconds) {
   t.gameTime_ += t.delta_;
   auto runHooks = [this](FramePhase p) {
     auto& list = hooks_[static_cast<int>(p)];
-    for (size_t i = 0; i < list.size(); ++i) list[i]();
+    CallbackScope scope(*this);
+    for (size_t i = 0; i < list.size(); ++i) {
+      try {
+        list[i]();
+      } catch (const std::exception& ex) {
+        log::Error("Error in a {} frame hook: {}", PhaseName(p), ex.what());
+      } catch (...) {
+        log::Error("Error in a {} frame hook: unknown exception", PhaseName(p));
+      }
+    }
   };
   runHooks(FramePhase::Begin);
 
@@ -111,18 +136,9 @@ void Engine::RunList(std::vector<Component*>& list, int which) {
       continue;
     }
     switch (which) {
-      case 0:
-        Guarded(c, "OnPhysicsStep", [c] { c->OnPhysicsStep(); });
-        if (c->noPhysicsStep_ && c->physicsSlot_ >= 0) list[static_cast<size_t>(c->physicsSlot_)] = nullptr, c->physicsSlot_ = -1, removed = true;
-        break;
-      case 1:
-        Guarded(c, "OnFrame", [c] { c->OnFrame(); });
-        if (c->noFrame_ && c->frameSlot_ >= 0) list[static_cast<size_t>(c->frameSlot_)] = nullptr, c->frameSlot_ = -1, removed = true;
-        break;
-      default:
-        Guarded(c, "OnLateFrame", [c] { c->OnLateFrame(); });
-        if (c->noLateFrame_ && c->lateSlot_ >= 0) list[static_cast<size_t>(c->lateSlot_)] = nullptr, c->lateSlot_ = -1, removed = true;
-        break;
+      case 0: Guarded(c, "OnPhysicsStep", [c] { c->OnPhysicsStep(); }); break;
+      case 1: Guarded(c, "OnFrame", [c] { c->OnFrame(); }); break;
+      default: Guarded(c, "OnLateFrame", [c] { c->OnLateFrame(); }); break;
     }
   }
   if (!removed) return;
@@ -331,8 +347,8 @@ void Engine::DestroyNow(SceneObject* o) {
     x->destroying_ = true;
   }
   for (SceneObject* x : all)
-    for (auto& cp : x->components_) {
-      Component* c = cp.get();
+    for (size_t i = 0; i < x->components_.size(); ++i) {  // an OnDestroy may add to the list
+      Component* c = x->components_[i].get();
       RemoveFromLists(c);
       c->StopAllSequences();
       c->CancelAllCalls();
@@ -364,13 +380,16 @@ void Engine::DestroyComponentNow(Component* c) {
 
 std::vector<Scene*> Engine::LoadedScenes() const { return {active_.get(), kept_.get()}; }
 
+// An object waiting for its destruction at the end of the frame, and everything under it, is no
+// longer found.
 namespace {
 void CollectNamed(SceneObject* o, std::string_view name, std::vector<SceneObject*>& out) {
+  if (o->IsBeingDestroyed()) return;
   if (o->Name() == name) out.push_back(o);
   for (size_t i = 0; i < o->ChildCount(); ++i) CollectNamed(o->Child(i), name, out);
 }
 void CollectTagged(SceneObject* o, std::string_view tag, std::vector<SceneObject*>& out) {
-  if (!o->ActiveInHierarchy()) return;
+  if (!o->ActiveInHierarchy() || o->IsBeingDestroyed()) return;
   if (o->CompareTag(tag)) out.push_back(o);
   for (size_t i = 0; i < o->ChildCount(); ++i) CollectTagged(o->Child(i), tag, out);
 }
@@ -379,9 +398,7 @@ void CollectTagged(SceneObject* o, std::string_view tag, std::vector<SceneObject
 std::vector<SceneObject*> Engine::FindAll(std::string_view name) const {
   std::vector<SceneObject*> out;
   for (Scene* s : LoadedScenes())
-    for (auto& root : s->roots_)
-      if (!root->destroying_) CollectNamed(root.get(), name, out);
-  std::erase_if(out, [](SceneObject* o) { return o->destroying_; });
+    for (auto& root : s->roots_) CollectNamed(root.get(), name, out);
   return out;
 }
 
@@ -440,17 +457,24 @@ void Engine::LoadScene(std::string_view name) {
     log::Error("Scene '{}' cannot be loaded: no scene of that name is registered", name);
     return;
   }
-  if (inFrame_ || activating_ || Building()) {
+  if (inFrame_ || activating_ || Building() || callbackDepth_ > 0) {
     pendingDirectLoad_ = std::string(name);
     return;
   }
-  LoadNow(std::string(name));
-  // A scene that asked for another while it started (a developer start scene) gets it now.
-  while (!pendingDirectLoad_.empty()) {
-    std::string next = std::move(pendingDirectLoad_);
-    pendingDirectLoad_.clear();
-    LoadNow(next);
+  pendingDirectLoad_.clear();  // this request is newer than any deferred one
+  LoadChain(std::string(name));
+}
+
+void Engine::LoadChain(std::string name) {
+  // A scene that asks for another while it starts (a developer start scene) hands over at once.
+  for (int i = 0; i < kMaxChainedLoads; ++i) {
+    LoadNow(name);
+    if (pendingDirectLoad_.empty()) return;
+    name = std::exchange(pendingDirectLoad_, {});
   }
+  log::Error("Scene '{}' is asked for by {} scene starts in a row; it loads at the end of the next frame", name,
+             kMaxChainedLoads);
+  pendingDirectLoad_ = name;
 }
 
 void Engine::LoadNow(const std::string& name) {
@@ -492,6 +516,8 @@ std::unique_ptr<Scene> Engine::BuildScene(const std::string& name) {
       it->second(*scene);
     } catch (const std::exception& ex) {
       log::Error("Error while building scene '{}': {}", name, ex.what());
+    } catch (...) {
+      log::Error("Error while building scene '{}': unknown exception", name);
     }
   }
   buildTargets_.pop_back();
@@ -499,35 +525,32 @@ std::unique_ptr<Scene> Engine::BuildScene(const std::string& name) {
 }
 
 void Engine::ProcessSceneChange() {
-  if (!pendingDirectLoad_.empty()) {
-    std::string name = std::move(pendingDirectLoad_);
-    pendingDirectLoad_.clear();
-    LoadNow(name);
-    return;
+  // A direct load wins over a background one (LoadNow drops it).
+  if (pendingDirectLoad_.empty() && backgroundLoad_) {
+    SceneLoad& op = *backgroundLoad_;
+    if (!op.built_) {
+      stagedScene_ = BuildScene(op.name_);
+      op.built_ = true;
+      op.progress_ = 0.9f;  // loaded, waiting to be let in
+    }
+    if (op.built_ && op.allowActivation_ && stagedScene_) {
+      auto keep = backgroundLoad_;
+      backgroundLoad_.reset();
+      ActivateScene(std::move(stagedScene_));
+      keep->progress_ = 1.0f;
+      keep->done_ = true;
+    }
   }
-  if (!backgroundLoad_) return;
-  SceneLoad& op = *backgroundLoad_;
-  if (!op.built_) {
-    stagedScene_ = BuildScene(op.name_);
-    op.built_ = true;
-    op.progress_ = 0.9f;  // loaded, waiting to be let in
-  }
-  if (op.built_ && op.allowActivation_ && stagedScene_) {
-    auto keep = backgroundLoad_;
-    backgroundLoad_.reset();
-    ActivateScene(std::move(stagedScene_));
-    keep->progress_ = 1.0f;
-    keep->done_ = true;
-  }
+  // Asked for during the frame, or by the starts of the scene just activated.
+  if (!pendingDirectLoad_.empty()) LoadChain(std::exchange(pendingDirectLoad_, {}));
 }
 
 void Engine::ActivateScene(std::unique_ptr<Scene> scene) {
   activating_ = true;
-  // The old scene goes with its lifecycle; kept objects stay.
-  if (active_) {
-    auto old = std::move(active_);
-    while (!old->roots_.empty()) DestroyNow(old->roots_.back().get());
-  }
+  // The old scene goes with its lifecycle; kept objects stay. It stays the active scene until it
+  // is empty: its teardown callbacks may still look things up or create objects (which go too).
+  if (active_)
+    while (!active_->roots_.empty()) DestroyNow(active_->roots_.back().get());
   active_ = std::move(scene);
   active_->live_ = true;
   ++sceneLoads_;
@@ -558,7 +581,7 @@ bool Engine::HasTemplate(std::string_view name) const { return templateBuilders_
 
 SceneObject* Engine::Prototype(std::string_view name) {
   std::string key(name);
-  if (auto it = prototypes_.find(key); it != prototypes_.end()) return it->second;
+  if (auto it = prototypes_.find(key); it != prototypes_.end() && it->second) return it->second.Get();
   auto b = templateBuilders_.find(key);
   if (b == templateBuilders_.end()) {
     log::Error("No template named '{}'", name);
@@ -574,6 +597,8 @@ SceneObject* Engine::Prototype(std::string_view name) {
       b->second(*root);
     } catch (const std::exception& ex) {
       log::Error("Error while building template '{}': {}", name, ex.what());
+    } catch (...) {
+      log::Error("Error while building template '{}': unknown exception", name);
     }
   }
   buildTargets_.pop_back();
@@ -594,7 +619,11 @@ SceneObject* Engine::Spawn(std::string_view name, Vec3 position, Quat rotation, 
     b->second(*root);
   } catch (const std::exception& ex) {
     log::Error("Error while building template '{}': {}", name, ex.what());
+  } catch (...) {
+    log::Error("Error while building template '{}': unknown exception", name);
   }
+  // The copy stands where it was asked for, whatever pose the template gave its own root.
+  root->GetTransform().SetPose(position, rotation);
   return root;
 }
 

@@ -63,7 +63,9 @@ class Engine {
   void RegisterScene(std::string name, SceneBuilder builder);
   bool HasScene(std::string_view name) const;
   std::vector<std::string> SceneNames() const;
-  // Replaces the current scene: at once when no frame is running, else at the end of this frame.
+  // Replaces the current scene: at once when called between frames from outside any component
+  // code, else at the end of this frame (between frames: of the next one), so no caller is freed
+  // under its own feet. A scene that asks for another while it starts hands over at once.
   void LoadScene(std::string_view name);
   // Builds the scene in the background; it replaces the current one once activation is allowed.
   std::shared_ptr<SceneLoad> LoadSceneInBackground(std::string_view name);
@@ -79,7 +81,8 @@ class Engine {
   // Deferred to the end of the frame.
   void Destroy(SceneObject* object);
   void Destroy(Component* component);
-  // Every loaded object (active scene and kept objects, inactive included) with this name.
+  // Every loaded object (active scene and kept objects, inactive included) with this name; not
+  // those waiting for destruction at the end of the frame, nor anything under them.
   std::vector<SceneObject*> FindAll(std::string_view name) const;
   SceneObject* Find(std::string_view name) const;  // first match, active or not
   std::vector<SceneObject*> FindWithTag(std::string_view tag) const;  // active ones only
@@ -110,7 +113,8 @@ class Engine {
   bool HasTemplate(std::string_view name) const;
   // The template's inactive prototype, built on first use; never woken, never found by Find.
   SceneObject* Prototype(std::string_view name);
-  // A live copy at a world pose under `parent` (nullptr: a root of the active scene).
+  // A live copy at a world pose under `parent` (nullptr: a root of the active scene). The pose
+  // replaces whatever pose the template gives its root; the root's scale stays.
   SceneObject* Spawn(std::string_view name, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
   SceneObject* Spawn(std::string_view name, SceneObject* parent = nullptr);
 
@@ -128,6 +132,19 @@ class Engine {
     Engine& e_;
   };
   bool Building() const { return buildDepth_ > 0; }
+
+  // Marks a stretch in which game code runs (hooks, handlers, sequences, listeners). A direct scene
+  // load asked for inside it waits for the end of the frame instead of freeing the caller.
+  class CallbackScope {
+   public:
+    explicit CallbackScope(Engine& e) : e_(e) { ++e_.callbackDepth_; }
+    ~CallbackScope() { --e_.callbackDepth_; }
+    CallbackScope(const CallbackScope&) = delete;
+    CallbackScope& operator=(const CallbackScope&) = delete;
+
+   private:
+    Engine& e_;
+  };
 
   // --- services --------------------------------------------------------------------------------
   template <typename T>
@@ -164,6 +181,10 @@ class Engine {
   void EndBuild();
   SceneObject* CreateObjectIn(Scene* scene, std::string name, SceneObject* parent);
   void LoadNow(const std::string& name);
+  // Loads `name`, then the scenes its starts ask for, up to a bound.
+  void LoadChain(std::string name);
+  template <typename F>
+  void Guarded(Component* c, const char* hook, F&& f);
   // Lifecycle plumbing.
   bool LifecycleLive(const SceneObject* o) const;
   void OnObjectsActivated(const std::vector<SceneObject*>& objects);
@@ -190,7 +211,7 @@ class Engine {
   std::unique_ptr<Scheduler> scheduler_;
   std::unordered_map<std::string, SceneBuilder> sceneBuilders_;
   std::unordered_map<std::string, TemplateBuilder> templateBuilders_;
-  std::unordered_map<std::string, SceneObject*> prototypes_;
+  std::unordered_map<std::string, Ref<SceneObject>> prototypes_;  // empty once destroyed: built again
   std::unique_ptr<Scene> active_;
   std::unique_ptr<Scene> kept_;
   std::unique_ptr<Scene> prototypeScene_;
@@ -204,6 +225,7 @@ class Engine {
   std::vector<Ref<SceneObject>> destroyObjects_;
   std::vector<Ref<Component>> destroyComponents_;
   int buildDepth_ = 0;
+  int callbackDepth_ = 0;
   std::vector<Ref<SceneObject>> builtObjects_;
   std::vector<Ref<Component>> builtComponents_;
 

@@ -3,6 +3,7 @@
 // the playtest command `call` uses them. Arguments travel as text and are converted to the
 // parameter types (int, float, bool, std::string) when the handler runs.
 #include <charconv>
+#include <cmath>
 #include <functional>
 #include <span>
 #include <string>
@@ -33,7 +34,7 @@ inline bool Convert<int>(std::string_view text, int& out) {
 template <>
 inline bool Convert<float>(std::string_view text, float& out) {
   auto r = std::from_chars(text.data(), text.data() + text.size(), out);
-  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+  return r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(out);  // no "nan", "inf"
 }
 template <>
 inline bool Convert<bool>(std::string_view text, bool& out) {
@@ -91,7 +92,8 @@ class HandlerTable {
     Fn fn;
   };
   template <typename C, typename... P, typename M, size_t... I>
-  static HandlerResult Invoke(C& self, M method, std::span<const std::string> args, std::index_sequence<I...>) {
+  static HandlerResult Invoke(C& self, M method, [[maybe_unused]] std::span<const std::string> args,
+                              std::index_sequence<I...>) {
     std::tuple<P...> values;
     bool ok = true;
     std::string bad;

@@ -10,12 +10,25 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
 
 class Component;
 class Scene;
+
+namespace step_detail {
+// True when T inherits the engine's empty default of a step hook: neither T nor a class between it
+// and Component declares it. A hook declared anywhere on the way (even one that calls its base's
+// version, even a private one) counts as a real step.
+template <typename T>
+concept InheritsPhysicsStep = std::is_same_v<decltype(&T::OnPhysicsStep), void (Component::*)()>;
+template <typename T>
+concept InheritsFrame = std::is_same_v<decltype(&T::OnFrame), void (Component::*)()>;
+template <typename T>
+concept InheritsLateFrame = std::is_same_v<decltype(&T::OnLateFrame), void (Component::*)()>;
+}  // namespace step_detail
 
 class SceneObject final : public HandleOwner {
  public:
@@ -59,6 +72,9 @@ class SceneObject final : public HandleOwner {
   T* Add(Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = c.get();
+    raw->noPhysicsStep_ = step_detail::InheritsPhysicsStep<T>;
+    raw->noFrame_ = step_detail::InheritsFrame<T>;
+    raw->noLateFrame_ = step_detail::InheritsLateFrame<T>;
     Attach(std::move(c));
     return raw;
   }

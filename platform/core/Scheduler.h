@@ -63,7 +63,8 @@ class Scheduler {
     uint64_t id;
     bool killRequested = false;
   };
-  bool Due(const Entry& e) const;
+  // `failed`: the wait's condition threw; its sequence must end.
+  bool Due(const Entry& e, bool& failed) const;
   void Compact();
   void FinishRunning();
 

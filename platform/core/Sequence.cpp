@@ -65,7 +65,7 @@ void Scheduler::Remove(WaitAwaiter* a) {
   a->slot_ = -1;
 }
 
-bool Scheduler::Due(const Entry& e) const {
+bool Scheduler::Due(const Entry& e, bool& failed) const {
   const Time& t = engine_.GetTime();
   if (e.frame >= t.FrameCount()) return false;  // never in the frame the wait began
   // A tiny tolerance so that 120 frames of 1/60 s count as two full seconds.
@@ -75,12 +75,16 @@ bool Scheduler::Due(const Entry& e) const {
     case Clock::Game: return t.GameTime() + kEps >= e.due;
     case Clock::Real: return t.RealTime() + kEps >= e.due;
     case Clock::Predicate:
+      // A condition that throws ends its sequence, like any other error inside it.
       try {
         return !e.awaiter->pred_ || e.awaiter->pred_();
       } catch (const std::exception& ex) {
-        log::Error("Error in a wait condition: {}", ex.what());
-        return true;
+        log::Error("Error in a wait condition, the timed sequence ends: {}", ex.what());
+      } catch (...) {
+        log::Error("Error in a wait condition, the timed sequence ends: unknown exception");
       }
+      failed = true;
+      return false;
   }
   return true;
 }
@@ -94,10 +98,14 @@ void Scheduler::RunDue() {
     calls_[i].cancelled = true;
     if (!calls_[i].owner) continue;
     std::function<void()> fn = std::move(calls_[i].fn);
+    const std::string name = calls_[i].name;
+    Engine::CallbackScope scope(engine_);
     try {
       fn();
     } catch (const std::exception& ex) {
-      log::Error("Error in a delayed call {}: {}", calls_[i].name, ex.what());
+      log::Error("Error in a delayed call {}: {}", name, ex.what());
+    } catch (...) {
+      log::Error("Error in a delayed call {}: unknown exception", name);
     }
   }
   std::erase_if(calls_, [](const Call& c) { return c.cancelled; });
@@ -105,12 +113,18 @@ void Scheduler::RunDue() {
   // Then the sequences whose wait is over, in the order they began waiting.
   const size_t n = waits_.size();
   for (size_t i = 0; i < n; ++i) {
-    if (!waits_[i].awaiter || !Due(waits_[i])) continue;
+    bool failed = false;
+    if (!waits_[i].awaiter || (!Due(waits_[i], failed) && !failed)) continue;
     Entry e = waits_[i];
     e.awaiter->slot_ = -1;
     waits_[i].awaiter = nullptr;
     ++deadWaits_;
+    if (failed) {
+      if (e.owner) Kill(e.owner, e.root);
+      continue;
+    }
     running_.push_back({e.owner, e.root});
+    Engine::CallbackScope scope(engine_);
     e.handle.resume();
     FinishRunning();
   }
@@ -118,6 +132,7 @@ void Scheduler::RunDue() {
 }
 
 void Scheduler::ResumeRoot(Component* owner, uint64_t id, std::coroutine_handle<> h) {
+  Engine::CallbackScope scope(engine_);
   running_.push_back({owner, id});
   h.resume();
   FinishRunning();

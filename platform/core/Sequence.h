@@ -11,8 +11,8 @@
 // on the real clock; WaitUntil(pred) on the first frame the predicate holds. A sequence may
 // co_await another Sequence, which runs to its end first. Sequences resume after the frame step
 // and before the late frame step. Hiding or destroying the owner's object destroys them;
-// switching the owning component off does not. An exception thrown inside ends the sequence
-// and is logged. Coroutine lambdas must not capture: pass values as parameters and keep Refs,
+// switching the owning component off does not. An exception thrown inside (or by a WaitUntil
+// condition) ends the sequence and is logged. Coroutine lambdas must not capture: pass values as parameters and keep Refs,
 // never `this`, for anything that can be destroyed.
 #include <coroutine>
 #include <cstdint>
