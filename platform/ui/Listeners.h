@@ -5,12 +5,14 @@
 // A listener added with an owner component is skipped (and dropped) once that component is
 // destroyed, so a handler that captures `this` never runs on a dead component.
 #include "platform/core/Component.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Ref.h"
 #include "platform/log/Log.h"
 
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -34,6 +36,10 @@ class Listeners {
 
   // Calls every listener present when the call began and not removed meanwhile.
   void Invoke(Args... args) {
+    // A listener may ask for a scene change that frees this widget: such loads wait for the end
+    // of the frame while listeners run.
+    std::optional<Engine::CallbackScope> scope;
+    if (Engine::HasCurrent()) scope.emplace(Engine::Current());
     std::vector<uint64_t> ids;
     ids.reserve(entries_.size());
     for (auto& e : entries_) ids.push_back(e.id);
