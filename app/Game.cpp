@@ -4,6 +4,7 @@
 #include "platform/core/Randomness.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
+#include "platform/sdk/AdNetwork.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/Prefs.h"
 #include "platform/system/Application.h"
@@ -41,6 +42,7 @@ bool Game::Setup(std::string* error) {
   engine_->GetService<engine::Randomness>().Seed(options_.seed);
   engine_->GetService<engine::Input>();
   engine_->GetService<engine::Application>();
+  engine_->GetService<engine::ads::AdNetwork>().SetFill(options_.ads != "none");
   content::RegisterScenes(*engine_);
   if (!engine_->HasScene(options_.startScene)) {
     *error = "no scene named '" + options_.startScene + "'";

@@ -3,6 +3,8 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
+#include "platform/sdk/AdNetwork.h"
+#include "platform/sdk/AppLifecycle.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/EventSystem.h"
@@ -45,9 +47,9 @@ const std::unordered_map<std::string, CommandInfo>& Commands() {
       {"autopilot", {1, 2, "the autopilot arrives with the vehicle physics"}},
       {"teleport", {1, 1, "teleporting the player car arrives with the vehicle physics"}},
       {"pref", {4, 4}},
-      {"ads", {1, 1, "the simulated ad network arrives with the adverts"}},
-      {"ad", {1, 1, "the simulated ad network arrives with the adverts"}},
-      {"app", {1, 1, "the application-state notifier arrives with the adverts"}},
+      {"ads", {1, 1}},
+      {"ad", {1, 1}},
+      {"app", {1, 1}},
       {"screenshot", {1, 1}},
       {"print", {1, 2}},
       {"quit", {0, 0}},
@@ -73,7 +75,7 @@ const std::unordered_map<std::string, CommandInfo>& Checks() {
       {"log", {1, 1}},
       {"toast", {1, 1}},
       {"quit", {1, 1}},
-      {"ads", {3, 3, "the simulated ad network arrives with the adverts"}},
+      {"ads", {3, 3}},
   };
   return table;
 }
@@ -203,7 +205,25 @@ std::optional<Script> LoadScript(const std::string& path, std::string* error) {
   return ParseScript(buf.str(), path, error);
 }
 
-PlaytestRunner::PlaytestRunner(Game& game, Script script) : game_(game), script_(std::move(script)) {}
+std::string PlaytestDriver::Click(Game& game, engine::Button& button) {
+  return game.GetEngine().GetService<engine::EventSystem>().Click(button);
+}
+
+void PlaytestDriver::Key(Game& game, engine::Key key, bool down) {
+  auto& input = game.GetEngine().GetService<engine::Input>();
+  if (down)
+    input.PressKey(key);
+  else
+    input.ReleaseKey(key);
+}
+
+std::string PlaytestDriver::Screenshot(Game&, const std::string& file) {
+  engine::log::Info("Screenshot {} skipped: no window in a headless run", file);
+  return {};
+}
+
+PlaytestRunner::PlaytestRunner(Game& game, Script script, PlaytestDriver* driver)
+    : game_(game), script_(std::move(script)), driver_(driver ? driver : &headless_) {}
 
 void PlaytestRunner::EnsureBooted() { game_.Boot(); }
 
@@ -216,7 +236,7 @@ std::optional<PlaytestRunner::Failure> PlaytestRunner::RunFrames(long frames) {
   if (game_.Quit()) return Failure{"the game has quit"};
   EnsureBooted();
   for (long i = 0; i < frames; ++i) {
-    game_.Frame();
+    Step();
     if (game_.Quit()) {
       quitSeen_ = true;
       break;
@@ -289,7 +309,7 @@ std::optional<PlaytestRunner::Failure> PlaytestRunner::Execute(const ScriptComma
     long max = FramesFor(limit);
     for (long i = 0; e.ActiveSceneName() != w[1]; ++i) {
       if (i >= max) return Failure{fmt::format("scene {} not active after {} s (active: {})", w[1], limit, e.ActiveSceneName())};
-      game_.Frame();
+      Step();
       if (game_.Quit()) {
         quitSeen_ = true;
         return std::nullopt;
@@ -317,7 +337,13 @@ std::optional<PlaytestRunner::Failure> PlaytestRunner::Execute(const ScriptComma
     return std::nullopt;
   }
   if (cmd == "screenshot") {
-    engine::log::Info("Screenshot {} skipped: no window in a headless run", w[1]);
+    std::string err = driver_->Screenshot(game_, w[1]);
+    if (!err.empty()) return Failure{err};
+    return std::nullopt;
+  }
+  if (cmd == "ads") {
+    if (w[1] != "fill" && w[1] != "none") return Failure{"use ads fill|none, not " + w[1]};
+    e.GetService<engine::ads::AdNetwork>().SetFill(w[1] == "fill");
     return std::nullopt;
   }
   if (cmd == "expect") return Expect(c);
@@ -329,8 +355,12 @@ std::optional<PlaytestRunner::Failure> PlaytestRunner::Execute(const ScriptComma
   if (cmd == "click") {
     auto* b = ResolveComponent<engine::Button>(e, w[1], "button", &why);
     if (!b) return Failure{why};
-    std::string err = e.GetService<engine::EventSystem>().Click(*b);
+    std::string err = driver_->Click(game_, *b);
     if (!err.empty()) return Failure{err};
+    if (game_.Quit()) {  // the click itself ended the game
+      quitSeen_ = true;
+      return std::nullopt;
+    }
     return RunFrames(1);
   }
   if (cmd == "slide") {
@@ -365,21 +395,39 @@ std::optional<PlaytestRunner::Failure> PlaytestRunner::Execute(const ScriptComma
   if (cmd == "key") {
     engine::Key k = engine::KeyFromName(w[2]);
     if (k == engine::Key::None) return Failure{"unknown key " + w[2]};
-    auto& input = e.GetService<engine::Input>();
     if (w[1] == "down") {
-      input.PressKey(k);
+      driver_->Key(game_, k, true);
       return std::nullopt;
     }
     if (w[1] == "up") {
-      input.ReleaseKey(k);
+      driver_->Key(game_, k, false);
       return std::nullopt;
     }
     if (w[1] != "tap") return Failure{"use key tap|down|up KEY"};
-    input.PressKey(k);
+    driver_->Key(game_, k, true);
     if (auto f = RunFrames(1)) return f;
     if (game_.Quit()) return std::nullopt;
-    input.ReleaseKey(k);
+    driver_->Key(game_, k, false);
     return RunFrames(1);
+  }
+  if (cmd == "ad") {
+    auto& network = e.GetService<engine::ads::AdNetwork>();
+    bool acted = false;
+    if (w[1] == "watch")
+      acted = network.WatchFullScreen();
+    else if (w[1] == "close")
+      acted = network.CloseFullScreen();
+    else if (w[1] == "fail")
+      acted = network.FailFullScreen();
+    else
+      return Failure{"use ad watch|close|fail, not " + w[1]};
+    if (!acted) return Failure{"no full-screen advert is showing"};
+    return std::nullopt;
+  }
+  if (cmd == "app") {
+    if (w[1] != "pause" && w[1] != "resume") return Failure{"use app pause|resume, not " + w[1]};
+    e.GetService<engine::AppLifecycle>().SetInBackground(w[1] == "pause");
+    return std::nullopt;
   }
   if (cmd == "print") {
     const std::string& what = w[1];
@@ -478,6 +526,12 @@ std::optional<PlaytestRunner::Failure> PlaytestRunner::Expect(const ScriptComman
     return Failure{game_.Quit() ? "the game has quit" : "the game is still running"};
   }
   if (kind == "timescale") return numberCheck(engine::GameClock().TimeScale(), w[2], w[3], "the time scale");
+  if (kind == "ads") {
+    auto format = engine::ads::FormatFromName(w[2]);
+    if (!format) return Failure{"the kind must be interstitial, rewarded, banner, mrec or appopen, not " + w[2]};
+    int shown = e.GetService<engine::ads::AdNetwork>().ShownCount(*format);
+    return numberCheck(shown, w[3], w[4], fmt::format("the number of {} adverts shown", w[2]));
+  }
 
   // The rest looks at the loaded scene.
   if (!game_.Booted() && !game_.Quit()) EnsureBooted();

@@ -3,11 +3,16 @@
 // project's shared notes for the language). Exit status: 0 when every check held, 1 at the first
 // failure, 2 for an unreadable script or an unknown command.
 #include "app/Game.h"
+#include "platform/input/Input.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace engine {
+class Button;
+}
 
 namespace backlot {
 
@@ -29,9 +34,26 @@ bool SplitScriptLine(std::string_view line, std::vector<std::string>& words, std
 std::optional<Script> ParseScript(std::string_view text, const std::string& file, std::string* error);
 std::optional<Script> LoadScript(const std::string& path, std::string* error);
 
+// How the runner steps frames and acts as a player. The headless run uses this as it is: a frame
+// of the fixed frame time, clicks and keys straight into the engine, screenshots skipped. The
+// window build plugs in real frames (events pumped, drawn, swapped) and real window input.
+class PlaytestDriver {
+ public:
+  virtual ~PlaytestDriver() = default;
+  virtual void Frame(Game& game) { game.Frame(); }
+  // Clicks `button` as a player would; may run frames of its own through Frame(). Returns an empty
+  // string when the click was delivered, else why not.
+  virtual std::string Click(Game& game, engine::Button& button);
+  // A key goes down or up before the next frame.
+  virtual void Key(Game& game, engine::Key key, bool down);
+  // Saves the frame on screen to `file`; empty string on success, else why not.
+  virtual std::string Screenshot(Game& game, const std::string& file);
+};
+
 class PlaytestRunner {
  public:
-  PlaytestRunner(Game& game, Script script);
+  // `driver` may be null: the headless driver. It must outlive the runner.
+  PlaytestRunner(Game& game, Script script, PlaytestDriver* driver = nullptr);
   int Run();
 
  private:
@@ -45,8 +67,12 @@ class PlaytestRunner {
   long FramesFor(double seconds) const;
   void EnsureBooted();
 
+  void Step() { driver_->Frame(game_); }
+
   Game& game_;
   Script script_;
+  PlaytestDriver headless_;
+  PlaytestDriver* driver_;
   bool quitSeen_ = false;
   size_t toastMark_ = 0;
 };

@@ -1,11 +1,13 @@
-// backlot: the game. In a window (a later build) or headless with a virtual clock, optionally
+// backlot: the game. In a window (SDL2 + OpenGL) or headless with a virtual clock, optionally
 // running a playtest script.
 #include "app/Game.h"
 #include "app/Playtest.h"
+#include "app/window/WindowRun.h"
 #include "platform/log/Log.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <iostream>
 
 int main(int argc, char** argv) {
@@ -28,6 +30,12 @@ int main(int argc, char** argv) {
   cli.add_option("--frames", frames, "quit after N frames (without --script)")->check(CLI::NonNegativeNumber);
   cli.add_option("--screenshot", screenshot, "window build: save the frame shown at --at seconds as PNG, then quit");
   cli.add_option("--at", screenshotAt, "game time of the screenshot in seconds");
+  std::string windowSize = "1280x720";
+  bool fullScreen = false, vsync = false, frameStats = false;
+  cli.add_option("--size", windowSize, "window build: window size WIDTHxHEIGHT in screen points (default 1280x720)");
+  cli.add_flag("--full-screen", fullScreen, "window build: start in full screen");
+  cli.add_flag("--vsync", vsync, "window build: wait for the display's refresh on every frame");
+  cli.add_flag("--frame-stats", frameStats, "window build: print where the frame time went (logic, render, swap) at the end");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -35,8 +43,26 @@ int main(int argc, char** argv) {
   }
 
   if (!options.headless) {
-    std::cerr << "backlot: this build has no window yet; run it with --headless --data-dir DIR\n";
-    return 2;
+    backlot::window::WindowRunOptions run;
+    if (std::sscanf(windowSize.c_str(), "%dx%d", &run.width, &run.height) != 2 || run.width < 1 || run.height < 1) {
+      std::cerr << "backlot: --size wants WIDTHxHEIGHT, e.g. 1280x720, not " << windowSize << "\n";
+      return 2;
+    }
+    run.fullScreen = fullScreen;
+    run.vsync = vsync;
+    run.frames = frames;
+    run.frameStats = frameStats;
+    run.screenshot = screenshot;
+    run.screenshotAt = screenshotAt;
+    if (!script.empty()) {
+      std::string error;
+      run.script = backlot::LoadScript(script, &error);
+      if (!run.script) {
+        std::cerr << "backlot: " << error << "\n";
+        return 2;
+      }
+    }
+    return backlot::window::RunWindow(options, std::move(run));
   }
   if (options.dataDir.empty()) {
     std::cerr << "backlot: --headless needs --data-dir DIR\n";

@@ -1,4 +1,5 @@
 // Stand-in driving scenes: a title, the way home and the loader.
+#include "content/AdsObject.h"
 #include "content/LoaderPanel.h"
 #include "content/Scenes.h"
 #include "content/UiKit.h"
@@ -13,6 +14,7 @@ namespace backlot::content {
 namespace {
 
 void BuildDriving(const char* canvasName, const char* title) {
+  AddAdsObject();
   engine::SceneObject* canvas = ui::MakeCanvas(canvasName);
   ui::MakeBackdrop(canvas, "Background");
   ui::MakeLabel(canvas, "Title", title, ui::text_size::Heading, ui::At({0.5f, 1.0f}, {0.0f, -120.0f}, {1200.0f, 110.0f}),

@@ -1,3 +1,4 @@
+#include "content/AdsObject.h"
 #include "content/LoaderPanel.h"
 #include "content/Scenes.h"
 #include "content/UiKit.h"
@@ -28,6 +29,7 @@ struct ModeButton {
 }  // namespace
 
 void BuildMainMenu(engine::Scene&) {
+  AddAdsObject();
   engine::SceneObject* canvas = ui::MakeCanvas("MenuCanvas");
   ui::MakeBackdrop(canvas, "Background");
   ui::MakeLabel(canvas, "Title", "BACKLOT", ui::text_size::Title, ui::At({0.5f, 1.0f}, {0.0f, -190.0f}, {1400.0f, 180.0f}),

@@ -3,6 +3,8 @@
 #include "content/UiKit.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
+#include "platform/sdk/StoreData.h"
+#include "platform/system/Resources.h"
 #include "platform/ui/Controls.h"
 #include "shell/TestSplash.h"
 #include "shell/closedemo.h"
@@ -40,6 +42,7 @@ void BuildDemoScene(engine::Scene&) {
 }
 
 void RegisterScenes(engine::Engine& engine) {
+  engine::RegisterStoreData(engine.GetService<engine::Resources>());  // the build's store account
   engine.RegisterScene(std::string(kSplashScene), BuildSplash);
   engine.RegisterScene(std::string(kMainMenuScene), BuildMainMenu);
   engine.RegisterScene(std::string(kParkingScene), BuildParking);

@@ -1,3 +1,4 @@
+#include "content/AdsObject.h"
 #include "content/Scenes.h"
 #include "content/UiKit.h"
 #include "platform/core/Engine.h"
@@ -10,6 +11,7 @@
 namespace backlot::content {
 
 void BuildSplash(engine::Scene&) {
+  AddAdsObject();
   engine::SceneObject* canvas = ui::MakeCanvas("SplashCanvas");
   ui::MakeBackdrop(canvas, "Background");
   ui::MakeLabel(canvas, "Title", "BACKLOT", ui::text_size::Title, ui::Centered({0.0f, 150.0f}, {1400.0f, 180.0f}),

@@ -90,6 +90,10 @@ class BacklotProcess : public ::testing::Test {
   static pid_t Spawn(const std::vector<std::string>& args, const std::string& out) {
     pid_t pid = fork();
     if (pid == 0) {
+      // No display for the child: a run without --headless must refuse rather than open a window.
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      unsetenv("SDL_VIDEODRIVER");
       FILE* f = freopen(out.c_str(), "w", stdout);
       (void)f;
       FILE* g = freopen("/dev/null", "w", stderr);
@@ -127,7 +131,8 @@ TEST_F(BacklotProcess, ExitStatusTellsHeldFailedAndBadScripts) {
   };
   for (const Case& c : cases) EXPECT_EQ(Run(Args(WriteScript(c.script))), c.status) << c.script;
   EXPECT_EQ(Run(Args((dir / "missing.play").string())), 2);
-  EXPECT_NE(Run({BACKLOT_EXE, "--data-dir", (dir / "data").string()}), 0);  // no window in this build
+  // Without a display (and no offscreen driver asked for) the window run refuses to start.
+  EXPECT_NE(Run({BACKLOT_EXE, "--data-dir", (dir / "data").string()}), 0);
 }
 
 TEST_F(BacklotProcess, QuitEndsFrameCommandsAndLaterOnesFail) {

@@ -82,7 +82,7 @@ TEST_F(LoadingTest, LoadSceneByNameReachesTheAdsFacadeWhenThereIsOne) {
   ASSERT_TRUE(LoadingManager::instance->CallHandler("LoadScene", args).ok);
   EXPECT_TRUE(ads->ScreenChangeBool);
   ASSERT_TRUE(RunUntilScene("Gameplay_Parking", 10.5));
-  EXPECT_EQ(engine::log::ErrorCount(), 0u);
+  EXPECT_EQ(UnexpectedErrors(), std::vector<std::string>{});
 }
 
 TEST_F(LoadingTest, DotsCountUpToThreeThenStartAgain) {

@@ -112,7 +112,7 @@ TEST_F(ShellComponentsTest, ScenesCarryTheirContractNames) {
     engine::log::ClearCaptured();
     E().LoadScene(c.scene);
     Frame();
-    EXPECT_EQ(engine::log::ErrorCount(), 0u) << c.scene;
+    EXPECT_EQ(UnexpectedErrors(), std::vector<std::string>{}) << c.scene;
     for (const char* name : c.names) EXPECT_EQ(E().FindPath(name).size(), 1u) << c.scene << ": " << name;
     if (!c.hasLoader) continue;
     LoadingManager* loader = LoadingManager::instance.Get();

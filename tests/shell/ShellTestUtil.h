@@ -18,10 +18,21 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace backlot::test {
 
 inline constexpr double kFrame = 1.0 / 60.0;
+
+// Error lines logged so far, less the two the interstitial loader writes on purpose whenever it
+// requests its high-floor advert (every scene with the ads object does).
+inline std::vector<std::string> UnexpectedErrors() {
+  std::vector<std::string> out;
+  for (const auto& line : engine::log::Captured())
+    if (line.level == engine::LogLevel::Error && line.text != "interstitial_hf ads" && line.text != "Here")
+      out.push_back(line.text);
+  return out;
+}
 
 class ShellTest : public ::testing::Test {
  protected:

@@ -1,0 +1,240 @@
+#include "app/window/AudioBridge.h"
+
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/log/Log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace backlot::window {
+
+namespace {
+
+constexpr int kFirstChannels = 32;
+constexpr int kMostChannels = 256;
+
+int PitchStep(float pitch) {
+  return static_cast<int>(std::lround(std::log2(std::clamp(pitch, 0.05f, 3.0f)) * AudioBridge::kPitchStepsPerOctave));
+}
+
+double PitchOfStep(int step) { return std::exp2(static_cast<double>(step) / AudioBridge::kPitchStepsPerOctave); }
+
+}  // namespace
+
+AudioBridge::AudioBridge() = default;
+AudioBridge::~AudioBridge() { Close(); }
+
+bool AudioBridge::Open() {
+  auto tryOpen = [this]() -> bool {
+    audio_ = SdlSubsystem(SDL_INIT_AUDIO);
+    if (!audio_) return false;
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+      audio_.Reset();
+      return false;
+    }
+    return true;
+  };
+  if (!tryOpen()) {
+    engine::log::Info("No sound device ({}); the game plays on SDL's silent dummy audio driver", SDL_GetError());
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    if (!tryOpen()) {
+      engine::log::Error("Not even the dummy audio driver opens ({}); the game runs without sound", SDL_GetError());
+      return false;
+    }
+  }
+  int channels = 0;
+  Mix_QuerySpec(&frequency_, &format_, &channels);
+  channels_ = std::max(channels, 1);
+  const char* driver = SDL_GetCurrentAudioDriver();
+  driver_ = driver ? driver : "";
+  Mix_AllocateChannels(kFirstChannels);
+  channelOwner_.assign(kFirstChannels, 0);
+  open_ = true;
+  engine::log::Info("Audio on the {} driver, {} Hz, {} channel(s)", driver_, frequency_, channels_);
+  return true;
+}
+
+void AudioBridge::Close() {
+  if (!open_) return;
+  Mix_HaltChannel(-1);
+  voices_.clear();
+  pcm_.clear();
+  Mix_CloseAudio();
+  audio_.Reset();
+  open_ = false;
+}
+
+AudioBridge::Pcm* AudioBridge::PcmFor(const std::shared_ptr<engine::AudioClip>& clip, int pitchStep) {
+  auto key = std::make_pair(clip.get(), pitchStep);
+  auto it = pcm_.find(key);
+  if (it != pcm_.end() && it->second->clip.lock() == clip) return it->second.get();
+  auto pcm = std::make_unique<Pcm>();
+  pcm->clip = clip;
+  // Resample the mono float clip to the device rate (and pitch), then write every device channel.
+  const std::vector<float>& in = clip->Samples();
+  double step = static_cast<double>(clip->SampleRate()) * PitchOfStep(pitchStep) / frequency_;
+  size_t frames = in.empty() ? 0 : static_cast<size_t>(std::floor(static_cast<double>(in.size() - 1) / step)) + 1;
+  int sampleBytes = SDL_AUDIO_BITSIZE(format_) / 8;
+  pcm->bytes.resize(frames * static_cast<size_t>(channels_ * sampleBytes));
+  uint8_t* out = pcm->bytes.data();
+  for (size_t f = 0; f < frames; ++f) {
+    double pos = static_cast<double>(f) * step;
+    size_t i = static_cast<size_t>(pos);
+    double t = pos - static_cast<double>(i);
+    float a = in[std::min(i, in.size() - 1)], b = in[std::min(i + 1, in.size() - 1)];
+    float v = std::clamp(static_cast<float>(a + (b - a) * t), -1.0f, 1.0f);
+    for (int c = 0; c < channels_; ++c) {
+      if (SDL_AUDIO_ISFLOAT(format_)) {
+        std::memcpy(out, &v, sizeof(float));
+      } else if (sampleBytes == 2) {
+        int16_t s = static_cast<int16_t>(std::lround(v * 32767.0f));
+        std::memcpy(out, &s, 2);
+      } else if (sampleBytes == 4) {
+        int32_t s = static_cast<int32_t>(std::llround(static_cast<double>(v) * 2147483647.0));
+        std::memcpy(out, &s, 4);
+      } else {
+        *out = static_cast<uint8_t>(std::lround(v * 127.0f) + (SDL_AUDIO_ISSIGNED(format_) ? 0 : 128));
+      }
+      out += sampleBytes;
+    }
+  }
+  pcm->chunk.reset(Mix_QuickLoad_RAW(pcm->bytes.data(), static_cast<Uint32>(pcm->bytes.size())));
+  if (!pcm->chunk) {
+    engine::log::Error("Cannot make a sound chunk of {}: {}", clip->Name(), Mix_GetError());
+    return nullptr;
+  }
+  ++stats_.chunksMade;
+  Pcm* raw = pcm.get();
+  if (it != pcm_.end()) {
+    // Same address, new clip: halt whatever still plays the old chunk before it goes.
+    it->second = std::move(pcm);
+  } else {
+    pcm_.emplace(key, std::move(pcm));
+  }
+  return raw;
+}
+
+bool AudioBridge::OwnsChannel(uint64_t id, const Voice& voice) const {
+  return voice.channel >= 0 && static_cast<size_t>(voice.channel) < channelOwner_.size() &&
+         channelOwner_[static_cast<size_t>(voice.channel)] == id;
+}
+
+void AudioBridge::Halt(Voice& voice) {
+  if (voice.channel >= 0) {
+    Mix_HaltChannel(voice.channel);
+    if (static_cast<size_t>(voice.channel) < channelOwner_.size()) channelOwner_[static_cast<size_t>(voice.channel)] = 0;
+  }
+  voice.channel = -1;
+  voice.seekChunk.reset();
+}
+
+bool AudioBridge::Start(uint64_t id, Voice& voice, const std::shared_ptr<engine::AudioClip>& clip, double time,
+                        bool loop, int volume) {
+  Pcm* pcm = PcmFor(clip, voice.pitchStep);
+  if (!pcm || pcm->bytes.empty()) return false;
+  Mix_Chunk* chunk = pcm->chunk.get();
+  // Joining a voice part-way: play from its position (a looping voice starts its loop afresh).
+  int frameBytes = channels_ * (SDL_AUDIO_BITSIZE(format_) / 8);
+  double seconds = time / PitchOfStep(voice.pitchStep);
+  size_t offset = static_cast<size_t>(seconds * frequency_) * static_cast<size_t>(frameBytes);
+  voice.seekChunk.reset();
+  if (!loop && offset > 0) {
+    if (offset >= pcm->bytes.size()) return false;
+    voice.seekChunk.reset(Mix_QuickLoad_RAW(pcm->bytes.data() + offset, static_cast<Uint32>(pcm->bytes.size() - offset)));
+    if (voice.seekChunk) chunk = voice.seekChunk.get();
+  }
+  int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+  if (channel < 0 && static_cast<int>(channelOwner_.size()) < kMostChannels) {
+    int more = std::min(static_cast<int>(channelOwner_.size()) * 2, kMostChannels);
+    Mix_AllocateChannels(more);
+    channelOwner_.resize(static_cast<size_t>(more), 0);
+    channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+  }
+  if (channel < 0) return false;
+  if (static_cast<size_t>(channel) >= channelOwner_.size()) channelOwner_.resize(static_cast<size_t>(channel) + 1, 0);
+  channelOwner_[static_cast<size_t>(channel)] = id;
+  // A channel keeps the volume of its last sound: set it on every start.
+  Mix_Volume(channel, volume);
+  voice.channel = channel;
+  voice.paused = false;
+  ++stats_.starts;
+  return true;
+}
+
+void AudioBridge::Sync(engine::Engine& engine) {
+  if (!open_) return;
+  std::vector<engine::PlayingVoice> playing = engine.GetService<engine::AudioSystem>().PlayingVoices();
+  bool clockRan = engine.GetTime().UnscaledDelta() > 0.0f;
+  engine::Vec3 ear(0.0f);
+  bool hasEar = false;
+  if (engine::AudioListener* l = engine.GetService<engine::AudioSystem>().Listener()) {
+    ear = l->Owner()->GetTransform().Position();
+    hasEar = true;
+  }
+
+  std::unordered_map<uint64_t, bool> seen;
+  for (const engine::PlayingVoice& pv : playing) {
+    if (!pv.clip) continue;
+    seen[pv.voiceId] = true;
+    float gain = std::clamp(pv.volume, 0.0f, 1.0f);
+    if (hasEar && pv.spatialBlend > 0.0f) {
+      // Placed sounds fall off with distance past minDistance (inverse), flat beyond maxDistance.
+      float d = std::clamp(glm::length(pv.position - ear), std::max(pv.minDistance, 0.01f),
+                           std::max(pv.maxDistance, pv.minDistance));
+      float falloff = std::max(pv.minDistance, 0.01f) / d;
+      gain *= 1.0f + (falloff - 1.0f) * std::clamp(pv.spatialBlend, 0.0f, 1.0f);
+    }
+    int volume = static_cast<int>(std::lround(gain * MIX_MAX_VOLUME));
+    int pitchStep = PitchStep(pv.pitch);
+
+    auto [it, isNew] = voices_.try_emplace(pv.voiceId);
+    Voice& v = it->second;
+    if (isNew) {
+      v.pitchStep = pitchStep;
+      v.lastTime = pv.time;
+      if (!Start(pv.voiceId, v, pv.clip, pv.time, pv.loop, volume)) v.channel = -1;
+    } else {
+      if (v.channel >= 0 && !OwnsChannel(pv.voiceId, v)) v.channel = -1;  // its sound ended, the channel moved on
+      if (v.channel >= 0 && !Mix_Playing(v.channel)) {
+        channelOwner_[static_cast<size_t>(v.channel)] = 0;
+        v.channel = -1;
+      }
+      if (v.channel >= 0 && pitchStep != v.pitchStep && pv.pitch > 0.0f) {
+        Halt(v);
+        v.pitchStep = pitchStep;
+        Start(pv.voiceId, v, pv.clip, pv.time, pv.loop, volume);
+      }
+    }
+    if (v.channel < 0) {
+      v.lastTime = pv.time;
+      continue;
+    }
+    // Held: paused by its source or the listener, pitch 0, or the clock of the model stood still
+    // (a time scale of 0).
+    bool held = pv.paused || pv.pitch <= 0.0f || (!isNew && clockRan && pv.time == v.lastTime);
+    if (held && !v.paused) Mix_Pause(v.channel);
+    if (!held && v.paused) Mix_Resume(v.channel);
+    v.paused = held;
+    Mix_Volume(v.channel, volume);
+    v.lastTime = pv.time;
+  }
+  for (auto it = voices_.begin(); it != voices_.end();) {
+    if (seen.count(it->first)) {
+      ++it;
+      continue;
+    }
+    if (OwnsChannel(it->first, it->second)) Halt(it->second);
+    it = voices_.erase(it);
+  }
+  // Chunks of clips nobody holds any more.
+  std::erase_if(pcm_, [](const auto& kv) { return kv.second->clip.expired(); });
+  int n = 0;
+  for (auto& [id, v] : voices_)
+    if (OwnsChannel(id, v)) ++n;
+  stats_.playing = n;
+}
+
+}  // namespace backlot::window

@@ -1,0 +1,226 @@
+#include "app/window/FrontEnd.h"
+
+#include "platform/core/Engine.h"
+#include "platform/log/Log.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Quality.h"
+#include "platform/render/Screen.h"
+#include "platform/system/Application.h"
+#include "platform/ui/EventSystem.h"
+
+#include <chrono>
+
+namespace backlot::window {
+
+namespace {
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+}  // namespace
+
+FrontEnd::FrontEnd(Game& game) : game_(game) {}
+
+FrontEnd::~FrontEnd() {
+  audio_.Close();
+  game_.GetEngine().GetService<engine::Application>().SetUrlOpener(nullptr);
+}
+
+bool FrontEnd::Open(const WindowSetup& setup, std::string* error) {
+  if (!window_.Open(setup, error)) return false;
+  engine::Engine& e = game_.GetEngine();
+  input_ = std::make_unique<InputBridge>(e);
+  controllers_ = SdlSubsystem(SDL_INIT_GAMECONTROLLER);
+  if (!controllers_) engine::log::Info("Game controllers are not available: {}", SDL_GetError());
+  input_->OpenControllers();
+  if (!scene_.Init()) engine::log::Error("The scene shaders failed; only the interface is drawn");
+  if (!ui_.Init()) engine::log::Error("The interface shader failed; the interface is not drawn");
+  audio_.Open();
+
+  e.GetService<engine::Application>().SetUrlOpener([](const std::string& url) {
+    // SDL starts the desktop's opener itself and reports success even when none exists.
+    bool ok = SDL_OpenURL(url.c_str()) == 0;
+    if (ok)
+      engine::log::Info("Handed the link to the system: {}", url);
+    else
+      engine::log::Error("The system would not take the link {}: {}", url, SDL_GetError());
+    return ok;
+  });
+  SDL_DisplayMode mode;
+  auto& screen = e.GetService<engine::Screen>();
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0)
+    screen.SetDisplayResolution(engine::Resolution{mode.w, mode.h});
+  float dpi = 0;
+  if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) == 0 && dpi > 0) screen.SetDpi(dpi);
+  UpdateMetrics();
+  screenVersion_ = screen.Version();
+  sleepTimeout_ = screen.SleepTimeout();
+  return true;
+}
+
+void FrontEnd::UpdateMetrics() {
+  window_.PointSize(metrics_.pointWidth, metrics_.pointHeight);
+  window_.DrawableSize(metrics_.pixelWidth, metrics_.pixelHeight);
+  if (metrics_.pixelWidth < 1 || metrics_.pixelHeight < 1) return;  // minimised
+  engine::Engine& e = game_.GetEngine();
+  e.GetService<engine::Screen>().SetSize(metrics_.pixelWidth, metrics_.pixelHeight);
+  e.GetService<engine::EventSystem>().SetScreenSize(metrics_.PixelSize());
+}
+
+void FrontEnd::ApplyScreen() {
+  auto& screen = game_.GetEngine().GetService<engine::Screen>();
+  if (screen.Version() != screenVersion_) {
+    screenVersion_ = screen.Version();
+    if (screen.FullScreen() != window_.FullScreen()) window_.SetFullScreen(screen.FullScreen());
+    if (!screen.FullScreen() && (screen.Width() != metrics_.pixelWidth || screen.Height() != metrics_.pixelHeight)) {
+      // The game asks in pixels; the window is sized in points.
+      long w = static_cast<long>(screen.Width()) * metrics_.pointWidth / std::max(metrics_.pixelWidth, 1);
+      long h = static_cast<long>(screen.Height()) * metrics_.pointHeight / std::max(metrics_.pixelHeight, 1);
+      window_.Resize(static_cast<int>(w), static_cast<int>(h));
+    }
+  }
+  if (!sleepApplied_ || screen.SleepTimeout() != sleepTimeout_) {
+    sleepApplied_ = true;
+    sleepTimeout_ = screen.SleepTimeout();
+    window_.AllowScreenSaver(sleepTimeout_ != engine::Screen::NeverSleep);
+  }
+  UpdateMetrics();
+}
+
+void FrontEnd::PumpEvents() {
+  engine::Engine& e = game_.GetEngine();
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT: e.Quit(); break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input_->ReleaseAll();
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateMetrics();
+        break;
+      case SDL_KEYDOWN:
+        // F11 and Alt+Enter switch full screen through the Screen service, as the game would.
+        if (!event.key.repeat && (event.key.keysym.sym == SDLK_F11 ||
+                                  (event.key.keysym.sym == SDLK_RETURN && (event.key.keysym.mod & KMOD_ALT)))) {
+          auto& screen = e.GetService<engine::Screen>();
+          screen.SetFullScreen(!screen.FullScreen());
+          break;
+        }
+        input_->Handle(event, metrics_);
+        break;
+      default: input_->Handle(event, metrics_); break;
+    }
+  }
+}
+
+void FrontEnd::EnsureTargets() {
+  auto& quality = game_.GetEngine().GetService<engine::Quality>();
+  int wanted = samples_;
+  if (samples_ < 0 || (quality.Version() != qualityVersion_ && quality.LastChangeExpensive()))
+    wanted = quality.AntiAliasing() > 1 ? quality.AntiAliasing() : 0;
+  qualityVersion_ = quality.Version();
+  int w = metrics_.pixelWidth, h = metrics_.pixelHeight;
+  if (resolved_.Width() != w || resolved_.Height() != h || !resolved_.Valid()) resolved_.Create(w, h, 0, true);
+  if (wanted != samples_ || (wanted > 0 && (msaa_.Width() != w || msaa_.Height() != h))) {
+    msaa_.Reset();
+    if (wanted > 0) {
+      GLint most = 0;
+      glGetIntegerv(GL_MAX_SAMPLES, &most);
+      int samples = std::min(wanted, static_cast<int>(most));
+      if (samples > 1 && !msaa_.Create(w, h, samples, true))
+        engine::log::Error("Multisampling x{} is not available; drawing without it", samples);
+    }
+    samples_ = wanted;
+  }
+}
+
+void FrontEnd::Render() {
+  if (metrics_.pixelWidth < 1 || metrics_.pixelHeight < 1) return;
+  EnsureTargets();
+  if (!resolved_.Valid()) return;
+  engine::Engine& e = game_.GetEngine();
+  int w = metrics_.pixelWidth, h = metrics_.pixelHeight;
+  // With no camera there is nothing to smooth: the interface alone skips the multisampled pass.
+  if (msaa_.Valid() && !engine::Camera::AllLive().empty()) {
+    scene_.Draw(e, msaa_.Framebuffer(), w, h);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_.Framebuffer());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_.Framebuffer());
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  } else {
+    scene_.Draw(e, resolved_.Framebuffer(), w, h);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, resolved_.Framebuffer());
+  ui_.Draw(e, w, h);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved_.Framebuffer());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  CheckGl("frame");
+}
+
+void FrontEnd::Frame(double seconds) {
+  using Clock = std::chrono::steady_clock;
+  auto t0 = Clock::now();
+  ApplyScreen();
+  PumpEvents();
+  game_.Frame(seconds);
+  audio_.Sync(game_.GetEngine());
+  auto t1 = Clock::now();
+  Render();
+  auto t2 = Clock::now();
+  window_.Swap();
+  auto t3 = Clock::now();
+  ++shown_;
+  if (shown_ > warmUp_) {
+    ++split_.frames;
+    split_.logic += Seconds(t1 - t0);
+    split_.render += Seconds(t2 - t1);
+    split_.swap += Seconds(t3 - t2);
+  }
+}
+
+Picture FrontEnd::LastFrame() { return ReadFramebuffer(resolved_.Framebuffer(), resolved_.Width(), resolved_.Height()); }
+
+bool FrontEnd::SaveScreenshot(const std::string& file, std::string* error) {
+  if (shown_ == 0) {
+    *error = "no frame has been shown yet";
+    return false;
+  }
+  if (!SavePng(LastFrame(), file, error)) return false;
+  engine::log::Info("Screenshot saved to {}", file);
+  return true;
+}
+
+void FrontEnd::PushMouseMove(engine::Vec2 pixels) {
+  engine::Vec2 p = metrics_.PointsFromPixels(pixels);
+  SDL_Event e{};
+  e.motion.type = SDL_MOUSEMOTION;
+  e.motion.windowID = window_.Id();
+  e.motion.which = 0;
+  e.motion.x = static_cast<Sint32>(p.x);
+  e.motion.y = static_cast<Sint32>(p.y);
+  SDL_PushEvent(&e);
+}
+
+void FrontEnd::PushMouse(engine::Vec2 pixels, bool down) {
+  PushMouseMove(pixels);
+  engine::Vec2 p = metrics_.PointsFromPixels(pixels);
+  SDL_Event e{};
+  e.button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.windowID = window_.Id();
+  e.button.which = 0;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = 1;
+  e.button.x = static_cast<Sint32>(p.x);
+  e.button.y = static_cast<Sint32>(p.y);
+  SDL_PushEvent(&e);
+}
+
+void FrontEnd::PushKey(engine::Key key, bool down) {
+  SDL_Event e{};
+  e.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.windowID = window_.Id();
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = SdlFromKey(key);
+  e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
+  SDL_PushEvent(&e);
+}
+
+}  // namespace backlot::window

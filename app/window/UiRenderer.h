@@ -1,0 +1,63 @@
+#pragma once
+// Draws the interface over the scene: every graphic of EventSystem::DrawList() back to front,
+// scaled from its canvas to the window: images and panels with their colour and fill amount
+// (horizontal, vertical, radial), rounded corners and a soft shadow where the content asks for
+// them, text through SDL_ttf, and the toast on top of everything.
+#include "app/window/Gl.h"
+#include "app/window/TextCache.h"
+#include "platform/math/Math.h"
+
+#include <memory>
+#include <unordered_map>
+
+namespace engine {
+class Engine;
+class Texture;
+class Text;
+struct UIDrawItem;
+}  // namespace engine
+
+namespace backlot::window {
+
+struct UiStats {
+  int quads = 0;  // draw calls this frame (panels, shadows, text runs)
+  int texts = 0;
+};
+
+class UiRenderer {
+ public:
+  UiRenderer();
+  ~UiRenderer();
+  UiRenderer(const UiRenderer&) = delete;
+  UiRenderer& operator=(const UiRenderer&) = delete;
+
+  bool Init();
+  // Draws into the bound framebuffer of `width` x `height` pixels (origin bottom-left).
+  void Draw(engine::Engine& engine, int width, int height);
+  const UiStats& Stats() const { return stats_; }
+  TextCache& Texts() { return text_; }
+
+ private:
+  struct Quad;
+  void DrawQuad(const Quad& q);
+  void DrawText(const engine::Text& text, engine::Rect pixels, engine::Color color, float scale);
+  void DrawToast(engine::Engine& engine, int width, int height);
+  GLuint SpriteTexture(engine::Engine& engine, const std::string& name);
+
+  GlProgram program_;
+  GlVertexArray vao_;
+  struct {
+    GLint screen, rect, color, radius, softness, fillMode, fillAmount, textured, uvRect, texture;
+  } u_{};
+  TextCache text_;
+  struct Sprite {
+    std::weak_ptr<engine::Texture> source;
+    uint64_t version = 0;
+    GlTexture texture;
+  };
+  std::unordered_map<std::string, Sprite> sprites_;
+  UiStats stats_;
+  int width_ = 0, height_ = 0;
+};
+
+}  // namespace backlot::window

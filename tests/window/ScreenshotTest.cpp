@@ -1,0 +1,173 @@
+// The real `backlot` executable in a window on SDL's offscreen driver: screenshots of the splash
+// and of the loading panel (legible, repeatable, matching the committed references), and playtest
+// scripts whose clicks arrive as mouse events at the buttons' screen positions.
+//
+// BACKLOT_UPDATE_REFERENCES=1 rewrites the reference pictures instead of comparing with them.
+#include "tests/window/WindowTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace backlot::window::testing {
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+};
+
+Outcome Backlot(const std::string& args) {
+  std::string command = std::string("'") + BACKLOT_EXE + "' " + args + " 2>&1";
+  Outcome run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
+  int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string ReadFile(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& file, const std::string& text) {
+  std::ofstream out(file, std::ios::binary);
+  out << text;
+}
+
+// Against the reference: the same size, on average within 2 levels per channel, and under 0.5 % of
+// the pixels off by more than 64 in any channel (rendering may differ in a few edge pixels).
+void ExpectLikeReference(const std::string& file, const std::string& name) {
+  std::string reference = std::string(BACKLOT_WINDOW_REFERENCES) + "/" + name;
+  if (std::getenv("BACKLOT_UPDATE_REFERENCES")) {
+    WriteFile(reference, ReadFile(file));
+    GTEST_SKIP() << "wrote " << reference;
+  }
+  Picture shot, ref;
+  ASSERT_TRUE(LoadPng(file, shot)) << file;
+  ASSERT_TRUE(LoadPng(reference, ref)) << "missing reference " << reference << " (BACKLOT_UPDATE_REFERENCES=1 makes it)";
+  ASSERT_EQ(shot.width, ref.width);
+  ASSERT_EQ(shot.height, ref.height);
+  double total = 0;
+  size_t far = 0;
+  for (size_t i = 0; i < shot.rgba.size(); i += 4) {
+    int worst = 0;
+    for (size_t c = 0; c < 3; ++c) {
+      int d = std::abs(static_cast<int>(shot.rgba[i + c]) - static_cast<int>(ref.rgba[i + c]));
+      total += d;
+      worst = std::max(worst, d);
+    }
+    far += worst > 64;
+  }
+  size_t pixels = shot.rgba.size() / 4;
+  EXPECT_LT(total / static_cast<double>(pixels * 3), 2.0) << name;
+  EXPECT_LT(static_cast<double>(far), 0.005 * static_cast<double>(pixels)) << name;
+}
+
+// A dark/light contrast inside a box given in fractions of the picture: text is there.
+void ExpectText(const Picture& p, float x0, float y0, float x1, float y1, const char* what) {
+  auto [lo, hi] = LumaRange(p, static_cast<int>(x0 * p.width), static_cast<int>(y0 * p.height),
+                            static_cast<int>(x1 * p.width), static_cast<int>(y1 * p.height));
+  EXPECT_LT(lo, 40) << what;
+  EXPECT_GT(hi, 200) << what;
+}
+
+class ScreenshotTest : public ::testing::Test {
+ protected:
+  // Two runs of the same command, each in a fresh data folder, writing shot_1.png and shot_2.png.
+  void TwiceInto(const std::string& args, const std::string& screenshotArg) {
+    for (int i = 1; i <= 2; ++i) {
+      TempFolder data;
+      std::string file = out.File("shot_" + std::to_string(i) + ".png");
+      Outcome r = Backlot("--size 640x360 --data-dir '" + data.Path() + "' " + args + " " + screenshotArg + " '" + file + "'");
+      ASSERT_EQ(r.status, 0) << r.output;
+    }
+  }
+  TempFolder out;
+};
+
+TEST_F(ScreenshotTest, SplashAtFiveSecondsIsLegibleAndRepeatable) {
+  TwiceInto("--at 5", "--screenshot");
+  std::string first = ReadFile(out.File("shot_1.png")), second = ReadFile(out.File("shot_2.png"));
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first, second) << "two runs differ";
+  Picture p;
+  ASSERT_TRUE(LoadPng(out.File("shot_1.png"), p));
+  EXPECT_EQ(p.width, 640);
+  EXPECT_GT(DistinctColors(p), 50);
+  ExpectText(p, 0.3f, 0.3f, 0.7f, 0.42f, "title BACKLOT");
+  ExpectLikeReference(out.File("shot_1.png"), "splash_5s.png");
+}
+
+TEST_F(ScreenshotTest, LoadingPanelAfterAClickIsLegibleAndRepeatable) {
+  std::string script = out.File("load.play");
+  WriteFile(script,
+            "frames 1\n"
+            "click GoToGameplay_Gameplay_Parking\n"
+            "expect active LoadingPanel true\n"
+            "wait 3\n"
+            "screenshot " + out.File("shot.png") + "\n");
+  for (int i = 1; i <= 2; ++i) {
+    TempFolder data;
+    Outcome r = Backlot("--size 640x360 --data-dir '" + data.Path() + "' --start-scene MainMenu --script '" + script + "'");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::rename(out.File("shot.png").c_str(), out.File("shot_" + std::to_string(i) + ".png").c_str());
+  }
+  EXPECT_EQ(ReadFile(out.File("shot_1.png")), ReadFile(out.File("shot_2.png"))) << "two runs differ";
+  Picture p;
+  ASSERT_TRUE(LoadPng(out.File("shot_1.png"), p));
+  EXPECT_GT(DistinctColors(p), 50);
+  ExpectText(p, 0.35f, 0.34f, 0.65f, 0.45f, "LOADING");
+  // The bar is 30 % full after 3 s: orange at 20 % of its length, the dark track at 60 %.
+  auto at = [&](float fx) { return PixelAt(p, static_cast<int>(fx * p.width), static_cast<int>(0.6f * p.height)); };
+  Rgb filled = at(0.25f + 0.5f * 0.2f), track = at(0.25f + 0.5f * 0.6f);
+  EXPECT_GT(filled.r, 200);
+  EXPECT_LT(track.r, 80);
+  ExpectLikeReference(out.File("shot_1.png"), "loading_panel.png");
+}
+
+TEST_F(ScreenshotTest, PlaytestThroughTheWindowChangesSceneThroughTheLoader) {
+  TempFolder data;
+  std::string script = std::string(BACKLOT_PLAYTESTS) + "/loading.play";
+  Outcome r = Backlot("--size 480x270 --data-dir '" + data.Path() + "' --start-scene MainMenu --script '" + script + "'");
+  EXPECT_EQ(r.status, 0) << r.output;
+}
+
+TEST_F(ScreenshotTest, AWindowClickHitsWhatCoversTheButton) {
+  // Headless clicks go to the button itself; a click through the window lands on the loading
+  // panel that covers the scene while it loads.
+  std::string script = out.File("covered.play");
+  WriteFile(script,
+            "frames 1\n"
+            "call LoadingManager LoadScene MainMenu\n"
+            "frames 1\n"
+            "click Home\n");
+  TempFolder a, b;
+  Outcome headless = Backlot("--headless --data-dir '" + a.Path() + "' --start-scene Gameplay_Parking --script '" + script + "'");
+  EXPECT_EQ(headless.status, 0) << headless.output;
+  Outcome window = Backlot("--size 480x270 --data-dir '" + b.Path() + "' --start-scene Gameplay_Parking --script '" + script + "'");
+  EXPECT_EQ(window.status, 1) << window.output;
+  EXPECT_NE(window.output.find("covered"), std::string::npos) << window.output;
+  EXPECT_NE(window.output.find("LoadingPanel"), std::string::npos) << window.output;
+}
+
+TEST_F(ScreenshotTest, ScreenshotOptionsComeInPairs) {
+  TempFolder data;
+  EXPECT_EQ(Backlot("--data-dir '" + data.Path() + "' --screenshot x.png").status, 2);
+  EXPECT_EQ(Backlot("--data-dir '" + data.Path() + "' --at 3").status, 2);
+  EXPECT_EQ(Backlot("--data-dir '" + data.Path() + "' --size big").status, 2);
+}
+
+}  // namespace
+}  // namespace backlot::window::testing

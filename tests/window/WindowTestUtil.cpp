@@ -1,0 +1,107 @@
+#include "tests/window/WindowTestUtil.h"
+
+#include "platform/render/Quality.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/ui/Toast.h"
+
+#include <stb_image.h>
+
+#include <cstdlib>
+#include <set>
+
+namespace backlot::window::testing {
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "backlot-window-XXXXXX").string();
+  char* made = mkdtemp(pattern.data());
+  path_ = made ? made : "";
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+Rgb PixelAt(const Picture& p, int x, int y) {
+  const uint8_t* px = &p.rgba[(static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)) * 4];
+  return Rgb{px[0], px[1], px[2]};
+}
+
+std::pair<int, int> LumaRange(const Picture& p, int x0, int y0, int x1, int y1) {
+  int lo = 255, hi = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      int l = PixelAt(p, x, y).Luma();
+      lo = std::min(lo, l);
+      hi = std::max(hi, l);
+    }
+  return {lo, hi};
+}
+
+int DistinctColors(const Picture& p) {
+  std::set<uint32_t> colors;
+  for (size_t i = 0; i + 3 < p.rgba.size(); i += 4)
+    colors.insert(static_cast<uint32_t>(p.rgba[i]) << 16 | static_cast<uint32_t>(p.rgba[i + 1]) << 8 | p.rgba[i + 2]);
+  return static_cast<int>(colors.size());
+}
+
+bool LoadPng(const std::string& file, Picture& out) {
+  int w = 0, h = 0, n = 0;
+  unsigned char* data = stbi_load(file.c_str(), &w, &h, &n, 4);
+  if (!data) return false;
+  out.width = w;
+  out.height = h;
+  out.rgba.assign(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  stbi_image_free(data);
+  return true;
+}
+
+std::unique_ptr<TempFolder> WindowSuite::data_;
+std::unique_ptr<Game> WindowSuite::game_;
+std::unique_ptr<FrontEnd> WindowSuite::front_;
+
+void WindowSuite::SetUpTestSuite() {
+  data_ = std::make_unique<TempFolder>();
+  GameOptions options;
+  options.dataDir = data_->Path();
+  options.startScene = "Empty";
+  game_ = std::make_unique<Game>(options);
+  game_->GetEngine().RegisterScene("Empty", [](engine::Scene&) {});
+  std::string error;
+  ASSERT_TRUE(game_->Setup(&error)) << error;
+  front_ = std::make_unique<FrontEnd>(*game_);
+  WindowSetup setup;
+  setup.width = kWidth;
+  setup.height = kHeight;
+  ASSERT_TRUE(front_->Open(setup, &error)) << error;
+  front_->SetWarmUp(0);
+  front_->Frame(1.0 / 60);
+}
+
+void WindowSuite::TearDownTestSuite() {
+  front_.reset();
+  game_.reset();
+  data_.reset();
+}
+
+void WindowSuite::SetUp() {
+  ASSERT_TRUE(front_) << "no window";
+  // Every test starts from the top quality level and the default look.
+  E().GetService<engine::Quality>().SetLevel(5);
+  E().GetService<engine::RenderSettings>() = engine::RenderSettings(E());
+  E().GetService<engine::Toast>().Hide();
+}
+
+void WindowSuite::Show(std::function<void()> build, int frames) {
+  static int scenes = 0;
+  std::string name = "Fixture_" + std::to_string(++scenes);
+  E().RegisterScene(name, [build](engine::Scene&) { build(); });
+  E().LoadScene(name);
+  Frames(frames);
+}
+
+void WindowSuite::Frames(int n) {
+  for (int i = 0; i < n; ++i) front_->Frame(1.0 / 60);
+}
+
+}  // namespace backlot::window::testing

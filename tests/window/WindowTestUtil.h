@@ -1,0 +1,66 @@
+#pragma once
+// Shared pieces of the window tests: a game with a small window on SDL's offscreen driver, scenes
+// built in the test, and pixel helpers over the frames it shows.
+#include "app/Game.h"
+#include "app/window/FrontEnd.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/math/Math.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace backlot::window::testing {
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+  int Luma() const { return (r * 299 + g * 587 + b * 114) / 1000; }
+};
+
+// Pixel at (x, y), y counted from the top as in the picture's rows.
+Rgb PixelAt(const Picture& p, int x, int y);
+// Darkest and lightest luma inside a box (x0, y0 top-left, exclusive x1, y1).
+std::pair<int, int> LumaRange(const Picture& p, int x0, int y0, int x1, int y1);
+int DistinctColors(const Picture& p);
+bool LoadPng(const std::string& file, Picture& out);
+
+// One game in a 320x180 window for a whole suite; each test builds its own scene in it.
+class WindowSuite : public ::testing::Test {
+ protected:
+  static constexpr int kWidth = 320;
+  static constexpr int kHeight = 180;
+
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+
+  // Loads a scene made by `build` (run while the scene builds) and shows `frames` frames.
+  void Show(std::function<void()> build, int frames = 1);
+  void Frames(int n = 1);
+  Picture Frame() { return front_->LastFrame(); }
+  engine::Engine& E() { return game_->GetEngine(); }
+  FrontEnd& Front() { return *front_; }
+
+  static std::unique_ptr<TempFolder> data_;
+  static std::unique_ptr<Game> game_;
+  static std::unique_ptr<FrontEnd> front_;
+};
+
+}  // namespace backlot::window::testing
