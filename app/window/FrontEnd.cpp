@@ -5,6 +5,8 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Quality.h"
 #include "platform/render/Screen.h"
+#include "platform/sdk/AdNetwork.h"
+#include "platform/sdk/AppLifecycle.h"
 #include "platform/system/Application.h"
 #include "platform/ui/EventSystem.h"
 
@@ -84,16 +86,53 @@ void FrontEnd::ApplyScreen() {
   UpdateMetrics();
 }
 
+void FrontEnd::WindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      input_->ReleaseAll();
+      focused_ = false;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN: minimised_ = true; break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_SHOWN: minimised_ = false; break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateMetrics(); break;
+    default: break;
+  }
+  // Leaving the window is the desktop's way of switching to another app. Only changes are passed
+  // on, so a script's own pause and resume are not undone by a stray window event.
+  bool away = !focused_ || minimised_;
+  if (away == away_) return;
+  away_ = away;
+  engine::log::Info("The window {}: the game {}", away ? "lost the player" : "has the player back",
+                    away ? "goes to the background" : "comes back to the foreground");
+  game_.GetEngine().GetService<engine::AppLifecycle>().SetInBackground(away);
+}
+
 void FrontEnd::PumpEvents() {
   engine::Engine& e = game_.GetEngine();
+  auto* network = e.FindService<engine::ads::AdNetwork>();
+  // A full-screen advert that just went up takes the screen: a press the game had under way is
+  // dropped, so letting go over the advert clicks nothing of the game's.
+  bool advertUp = network && network->FullScreen().has_value();
+  if (advertUp && !advertUp_) input_->ReleasePointers();
+  advertUp_ = advertUp;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    if (network && adverts_.Handle(event, metrics_, *network)) continue;
     switch (event.type) {
       case SDL_QUIT: e.Quit(); break;
-      case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input_->ReleaseAll();
-        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateMetrics();
+      case SDL_WINDOWEVENT: WindowEvent(event.window); break;
+      case SDL_APP_WILLENTERBACKGROUND:
+      case SDL_APP_DIDENTERFOREGROUND: {
+        // Phones say so directly.
+        SDL_WindowEvent w{};
+        w.event = event.type == SDL_APP_WILLENTERBACKGROUND ? SDL_WINDOWEVENT_MINIMIZED : SDL_WINDOWEVENT_RESTORED;
+        WindowEvent(w);
         break;
+      }
       case SDL_KEYDOWN:
         // F11 and Alt+Enter switch full screen through the Screen service, as the game would.
         if (!event.key.repeat && (event.key.keysym.sym == SDLK_F11 ||
@@ -107,6 +146,11 @@ void FrontEnd::PumpEvents() {
       default: input_->Handle(event, metrics_); break;
     }
   }
+}
+
+AdvertHit FrontEnd::AdvertAt(engine::Vec2 pixels) {
+  auto* network = game_.GetEngine().FindService<engine::ads::AdNetwork>();
+  return network ? HitAdvert(*network, pixels, metrics_.pixelWidth, metrics_.pixelHeight) : AdvertHit::Game;
 }
 
 void FrontEnd::EnsureTargets() {

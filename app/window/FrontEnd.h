@@ -3,8 +3,10 @@
 // input, runs the engine's frame, brings the mixer in line with the audio model, draws the scene
 // and the interface into an off-screen target (multisampled when the quality level asks), shows it
 // and keeps it for screenshots. It also applies what the game asks of the Screen service (size,
-// full screen, sleep) and installs the system link opener.
+// full screen, sleep), installs the system link opener, gives the taps on a full-screen advert to
+// the ad network, and tells the application's life when the window loses focus or is minimised.
 #include "app/Game.h"
+#include "app/window/AdOverlay.h"
 #include "app/window/AudioBridge.h"
 #include "app/window/Gl.h"
 #include "app/window/InputBridge.h"
@@ -61,9 +63,12 @@ class FrontEnd {
   long FramesShown() const { return shown_; }
   // Multisampling samples of the scene pass (0: none).
   int Samples() const { return msaa_.Valid() ? msaa_.Samples() : 0; }
+  // What a tap at a point in drawable pixels would land on: the game or the full-screen advert.
+  AdvertHit AdvertAt(engine::Vec2 pixels);
 
  private:
   void PumpEvents();
+  void WindowEvent(const SDL_WindowEvent& event);
   void ApplyScreen();
   void UpdateMetrics();
   void EnsureTargets();
@@ -73,6 +78,11 @@ class FrontEnd {
   Window window_;
   std::unique_ptr<InputBridge> input_;
   AudioBridge audio_;
+  AdvertInput adverts_;
+  bool advertUp_ = false;  // a full-screen advert was up when the events were last pumped
+  bool focused_ = true;    // the window has the keyboard focus (assumed until told otherwise)
+  bool minimised_ = false;
+  bool away_ = false;      // what the application's life was last told: in the background
   SdlSubsystem controllers_;
   SceneRenderer scene_;
   UiRenderer ui_;

@@ -277,6 +277,14 @@ bool InputBridge::Handle(const SDL_Event& event, const WindowMetrics& metrics) {
   }
 }
 
+void InputBridge::ReleasePointers() {
+  for (int b = 0; b < engine::Input::PointerButtons; ++b) input_.ReleasePointer(b);
+  for (const auto& [finger, id] : fingers_) input_.CancelTouch(id);
+  fingers_.clear();
+  uiFinger_.reset();
+  mouseUiHeld_ = false;
+}
+
 void InputBridge::ReleaseAll() {
   holders_.fill(0);
   fingers_.clear();

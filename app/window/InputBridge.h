@@ -48,6 +48,9 @@ class InputBridge {
   bool Handle(const SDL_Event& event, const WindowMetrics& metrics);
   // Lets go of everything (the window lost focus).
   void ReleaseAll();
+  // Lets go of the mouse buttons and fingers only (something now covers the game): a release that
+  // comes later no longer clicks what lies under it.
+  void ReleasePointers();
   size_t ControllerCount() const { return controllers_.size(); }
 
  private:

@@ -1,10 +1,12 @@
 #include "app/window/UiRenderer.h"
 
+#include "app/window/AdOverlay.h"
 #include "content/UiKit.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/log/Log.h"
 #include "platform/render/Texture.h"
+#include "platform/sdk/AdNetwork.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Toast.h"
@@ -79,12 +81,6 @@ void main() {
   fragColor = color;
 }
 )";
-
-// The reference-canvas scale the toast uses (1920x1080, width and height matched half and half).
-float ToastScale(int width, int height) {
-  float w = std::log2(static_cast<float>(width) / 1920.0f), h = std::log2(static_cast<float>(height) / 1080.0f);
-  return std::exp2(0.5f * (w + h));
-}
 
 TextAlign Horizontal(engine::TextAlignment a) {
   switch (a) {
@@ -254,7 +250,12 @@ void UiRenderer::Draw(engine::Engine& engine, int width, int height) {
     }
     DrawQuad(q);
   }
+  // The network's views lie over the game's interface; the toast over them, and a full-screen
+  // advert over everything.
+  const auto* network = engine.FindService<engine::ads::AdNetwork>();
+  if (network) DrawBanners(*network, width, height);
   DrawToast(engine, width, height);
+  if (network) DrawFullScreenAdvert(*network, width, height);
   text_.EndFrame();
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
@@ -265,7 +266,7 @@ void UiRenderer::Draw(engine::Engine& engine, int width, int height) {
 void UiRenderer::DrawToast(engine::Engine& engine, int width, int height) {
   const engine::ToastMessage* toast = engine.GetService<engine::Toast>().Current();
   if (!toast || toast->text.empty()) return;
-  const float s = ToastScale(width, height);
+  const float s = CanvasScale(width, height);
   // Fades in over the first quarter second and out over the last.
   float shown = toast->seconds - toast->remaining;
   float alpha = std::clamp(std::min(shown, toast->remaining) / 0.25f, 0.0f, 1.0f);
@@ -290,6 +291,93 @@ void UiRenderer::DrawToast(engine::Engine& engine, int width, int height) {
   text.texture = run.texture;
   text.uv = engine::Vec4(0.0f, 1.0f, 1.0f, 0.0f);
   DrawQuad(text);
+}
+
+void UiRenderer::DrawLine(const std::string& text, int pixelSize, bool bold, Rect box, Color color) {
+  if (text.empty() || pixelSize < 1) return;
+  const TextRun& run = text_.Get(text, pixelSize, bold, 0, TextAlign::Center);
+  if (!run.texture) return;
+  float w = static_cast<float>(run.width), h = static_cast<float>(run.height);
+  Quad q;
+  q.rect = Rect{std::round(box.x + (box.width - w) * 0.5f), std::round(box.y + (box.height - h) * 0.5f), w, h};
+  q.color = color;
+  q.texture = run.texture;
+  q.uv = engine::Vec4(0.0f, 1.0f, 1.0f, 0.0f);
+  DrawQuad(q);
+  ++stats_.texts;
+}
+
+void UiRenderer::DrawBanners(const engine::ads::AdNetwork& network, int width, int height) {
+  namespace palette = content::ui::palette;
+  for (const engine::ads::BannerModel& banner : network.VisibleBanners()) {
+    Rect box = LayOutBanner(banner, width, height);
+    // A one-dp frame round a dark card saying what it is.
+    float dp = box.height / static_cast<float>(std::max(banner.size.height, 1));
+    float border = std::max(1.0f, std::round(dp));
+    Quad frame;
+    frame.rect = box;
+    frame.color = palette::TextMuted;
+    DrawQuad(frame);
+    Quad inside;
+    inside.rect = Rect{box.x + border, box.y + border, box.width - 2 * border, box.height - 2 * border};
+    inside.color = palette::Panel;
+    DrawQuad(inside);
+    int size = static_cast<int>(std::lround(std::min(box.height * 0.4f, 24.0f * dp)));
+    DrawLine("Advert", size, true, inside.rect, palette::Text);
+    ++stats_.banners;
+  }
+}
+
+void UiRenderer::DrawFullScreenAdvert(const engine::ads::AdNetwork& network, int width, int height) {
+  namespace palette = content::ui::palette;
+  auto advert = network.FullScreen();
+  if (!advert) return;
+  const FullScreenLayout l = LayOutFullScreen(*advert, width, height);
+  const float k = l.textScale;
+  Quad backdrop;
+  backdrop.rect = l.screen;
+  backdrop.color = palette::Overlay;
+  backdrop.color.a = 1.0f;  // the advert hides the game completely
+  DrawQuad(backdrop);
+
+  Quad card;
+  card.rect = l.card;
+  card.color = palette::Panel;
+  card.radius = content::ui::kCornerRadius * k;
+  DrawQuad(card);
+  DrawLine("Advert", static_cast<int>(std::lround(content::ui::text_size::Title * k)), true, l.title, palette::Text);
+  DrawLine(std::string(AdvertKind(advert->format)), static_cast<int>(std::lround(content::ui::text_size::Button * k)),
+           false, l.kind, palette::TextMuted);
+
+  // The ring empties clockwise as the advert runs; the seconds left sit in its middle.
+  Quad track;
+  track.rect = l.ring;
+  track.radius = l.ring.width * 0.5f;
+  track.color = palette::Track;
+  DrawQuad(track);
+  Quad left = track;
+  left.color = palette::Accent;
+  left.fillMode = 3;
+  left.fillAmount = static_cast<float>(std::clamp(advert->remainingSeconds / AdvertLength(advert->format), 0.0, 1.0));
+  if (left.fillAmount > 0.0f) DrawQuad(left);
+  Quad hole = track;
+  float inset = std::round(l.ring.width * 0.1f);
+  hole.rect = Rect{l.ring.x + inset, l.ring.y + inset, l.ring.width - 2 * inset, l.ring.height - 2 * inset};
+  hole.radius = hole.rect.width * 0.5f;
+  hole.color = palette::Panel;
+  DrawQuad(hole);
+  DrawLine(Countdown(advert->remainingSeconds), static_cast<int>(std::lround(96.0f * k)), true, hole.rect,
+           palette::Text);
+
+  if (l.close) {
+    Quad button;
+    button.rect = *l.close;
+    button.radius = l.close->width * 0.5f;
+    button.color = palette::Secondary;
+    DrawQuad(button);
+    DrawLine("X", static_cast<int>(std::lround(l.close->height * 0.55f)), true, *l.close, palette::Text);
+  }
+  stats_.advert = true;
 }
 
 }  // namespace backlot::window

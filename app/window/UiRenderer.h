@@ -2,7 +2,8 @@
 // Draws the interface over the scene: every graphic of EventSystem::DrawList() back to front,
 // scaled from its canvas to the window: images and panels with their colour and fill amount
 // (horizontal, vertical, radial), rounded corners and a soft shadow where the content asks for
-// them, text through SDL_ttf, and the toast on top of everything.
+// them, text through SDL_ttf, then the ad network's banners, the toast, and a full-screen advert
+// over everything while one is up.
 #include "app/window/Gl.h"
 #include "app/window/TextCache.h"
 #include "platform/math/Math.h"
@@ -12,6 +13,9 @@
 
 namespace engine {
 class Engine;
+namespace ads {
+class AdNetwork;
+}
 class Texture;
 class Text;
 struct UIDrawItem;
@@ -22,6 +26,8 @@ namespace backlot::window {
 struct UiStats {
   int quads = 0;  // draw calls this frame (panels, shadows, text runs)
   int texts = 0;
+  int banners = 0;       // banner boxes drawn
+  bool advert = false;   // a full-screen advert was drawn
 };
 
 class UiRenderer {
@@ -41,7 +47,11 @@ class UiRenderer {
   struct Quad;
   void DrawQuad(const Quad& q);
   void DrawText(const engine::Text& text, engine::Rect pixels, engine::Color color, float scale);
+  // A single line centred in `box`, `pixelSize` pixels high.
+  void DrawLine(const std::string& text, int pixelSize, bool bold, engine::Rect box, engine::Color color);
   void DrawToast(engine::Engine& engine, int width, int height);
+  void DrawBanners(const engine::ads::AdNetwork& network, int width, int height);
+  void DrawFullScreenAdvert(const engine::ads::AdNetwork& network, int width, int height);
   GLuint SpriteTexture(engine::Engine& engine, const std::string& name);
 
   GlProgram program_;

@@ -42,6 +42,8 @@ class WindowDriver : public PlaytestDriver {
     // Whole window points, as the mouse reports them.
     engine::Vec2 points = front_.Metrics().PointsFromPixels(at);
     at = front_.Metrics().PixelsFromPoints(std::floor(points.x), std::floor(points.y));
+    if (front_.AdvertAt(at) != AdvertHit::Game)
+      return fmt::format("button {} is covered at ({:.0f}, {:.0f}) by the full-screen advert", path, at.x, at.y);
     engine::UIHit hit = events.HitTest(at, screen);
     if (hit.target.Get() != &button) {
       engine::SceneObject* over = hit.object.Get();

@@ -162,6 +162,23 @@ TEST_F(ScreenshotTest, AWindowClickHitsWhatCoversTheButton) {
   EXPECT_NE(window.output.find("LoadingPanel"), std::string::npos) << window.output;
 }
 
+TEST_F(ScreenshotTest, AWindowClickDuringAFullScreenAdvertLandsOnTheAdvert) {
+  std::string script = out.File("advert.play");
+  WriteFile(script,
+            "frames 1\n"
+            "call AdsManager _ShowInterstitialAd\n"
+            "wait 0.6\n"
+            "call AdsManager _ShowInterstitialAd\n"
+            "wait 2.5\n"
+            "expect ads interstitial == 1\n"
+            "click GoToGameplay_Gameplay_Parking\n");
+  TempFolder data;
+  Outcome r = Backlot("--size 480x270 --data-dir '" + data.Path() + "' --start-scene MainMenu --script '" + script + "'");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("covered at"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("full-screen advert"), std::string::npos) << r.output;
+}
+
 TEST_F(ScreenshotTest, ScreenshotOptionsComeInPairs) {
   TempFolder data;
   EXPECT_EQ(Backlot("--data-dir '" + data.Path() + "' --screenshot x.png").status, 2);

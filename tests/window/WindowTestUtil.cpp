@@ -2,6 +2,7 @@
 
 #include "platform/render/Quality.h"
 #include "platform/render/RenderSettings.h"
+#include "platform/sdk/AdNetwork.h"
 #include "platform/ui/Toast.h"
 
 #include <stb_image.h>
@@ -90,6 +91,15 @@ void WindowSuite::SetUp() {
   E().GetService<engine::Quality>().SetLevel(5);
   E().GetService<engine::RenderSettings>() = engine::RenderSettings(E());
   E().GetService<engine::Toast>().Hide();
+  // ... with no advert up and the window in the foreground (the first frame reads these events).
+  E().GetService<engine::ads::AdNetwork>().CloseFullScreen();
+  for (auto what : {SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+    SDL_Event e{};
+    e.window.type = SDL_WINDOWEVENT;
+    e.window.event = static_cast<Uint8>(what);
+    e.window.windowID = front_->GetWindow().Id();
+    SDL_PushEvent(&e);
+  }
 }
 
 void WindowSuite::Show(std::function<void()> build, int frames) {
