@@ -10,6 +10,10 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Toast.h"
+#include "platform/vehicle/Autopilot.h"
+#include "platform/vehicle/CarController.h"
+#include "platform/vehicle/VehicleDashboard.h"
+#include "platform/vehicle/VehicleSceneManager.h"
 
 #include <fmt/format.h>
 
@@ -43,9 +47,9 @@ const std::unordered_map<std::string, CommandInfo>& Commands() {
       {"toggle", {2, 2}},
       {"call", {2, SIZE_MAX}},
       {"key", {2, 2}},
-      {"drive", {4, 4, "driving the player car arrives with the vehicle physics"}},
-      {"autopilot", {1, 2, "the autopilot arrives with the vehicle physics"}},
-      {"teleport", {1, 1, "teleporting the player car arrives with the vehicle physics"}},
+      {"drive", {4, 4}},
+      {"autopilot", {1, 2}},
+      {"teleport", {1, 1}},
       {"pref", {4, 4}},
       {"ads", {1, 1}},
       {"ad", {1, 1}},
@@ -68,7 +72,7 @@ const std::unordered_map<std::string, CommandInfo>& Checks() {
       {"interactable", {2, 2}},
       {"slider", {3, 3}},
       {"fill", {3, 3}},
-      {"speed", {2, 2, "the dashboard speed arrives with the vehicle physics"}},
+      {"speed", {2, 2}},
       {"timescale", {2, 2}},
       {"audio-paused", {1, 1}},
       {"record", {4, 4, "car records arrive with the garage catalogue"}},
@@ -283,6 +287,21 @@ T* ResolveComponent(engine::Engine& e, const std::string& path, const char* what
   return t;
 }
 
+// --- the player's car (drive, autopilot, teleport, speed) ---
+
+engine::CarController* ScriptCar(std::string* why) {
+  engine::CarController* car = engine::VehicleSceneManager::Get().PlayerCar();
+  if (!car) *why = "no player car (PlayerCar) in the scene";
+  return car;
+}
+
+// The dashboard's whole km/h; without a dashboard on screen, the car's own speed rounded the same way.
+long ScriptSpeed(engine::CarController& car) {
+  engine::VehicleDashboard* dash = engine::VehicleDashboard::instance.Get();
+  if (dash && dash->IsLive() && dash->speedLabel) return engine::DashboardSpeed();
+  return std::lround(car.SpeedKmh());
+}
+
 }  // namespace
 
 std::optional<PlaytestRunner::Failure> PlaytestRunner::Execute(const ScriptCommand& c) {
@@ -429,8 +448,67 @@ std::optional<PlaytestRunner::Failure> PlaytestRunner::Execute(const ScriptComma
     e.GetService<engine::AppLifecycle>().SetInBackground(w[1] == "pause");
     return std::nullopt;
   }
+  if (cmd == "drive") {
+    double throttle, steer, brake, seconds;
+    if (!ParseDouble(w[1], throttle) || throttle < -1 || throttle > 1) return Failure{"bad throttle " + w[1] + " (use -1..1)"};
+    if (!ParseDouble(w[2], steer) || steer < -1 || steer > 1) return Failure{"bad steer " + w[2] + " (use -1..1)"};
+    if (!ParseDouble(w[3], brake) || brake < 0 || brake > 1) return Failure{"bad brake " + w[3] + " (use 0..1)"};
+    if (!ParseDouble(w[4], seconds) || seconds < 0) return Failure{"bad number of seconds " + w[4]};
+    engine::CarController* car = ScriptCar(&why);
+    if (!car) return Failure{why};
+    engine::Ref<engine::CarController> held = car;
+    car->externallyDriven = true;
+    car->SetInputs({static_cast<float>(throttle), static_cast<float>(brake), static_cast<float>(steer), false, 0.0f});
+    auto f = RunFrames(FramesFor(seconds));
+    if (engine::CarController* still = held.Get()) {
+      still->SetInputs({});
+      still->externallyDriven = false;
+    }
+    return f;
+  }
+  if (cmd == "autopilot") {
+    double limit = 90;
+    if (w.size() > 2 && (!ParseDouble(w[2], limit) || limit < 0)) return Failure{"bad number of seconds " + w[2]};
+    SceneObject* target = Resolve(e, w[1], &why);
+    if (!target) return Failure{why};
+    engine::CarController* car = ScriptCar(&why);
+    if (!car) return Failure{why};
+    engine::Ref<engine::Autopilot> pilot = car->Owner()->Get<engine::Autopilot>();
+    if (!pilot) pilot = car->Owner()->Add<engine::Autopilot>();
+    pilot->DriveTo(target);
+    long max = FramesFor(limit);
+    for (long i = 0; pilot && !pilot->Arrived(); ++i) {
+      if (i >= max) {
+        std::string where = fmt::format("the car is {} m from {}", Num(pilot->DistanceToTarget()), w[1]);
+        pilot->Stop();
+        return Failure{fmt::format("did not stop inside {} within {} s ({})", w[1], limit, where)};
+      }
+      Step();
+      if (game_.Quit()) {
+        quitSeen_ = true;
+        return std::nullopt;
+      }
+    }
+    if (!pilot) return Failure{"the player car went away while the autopilot drove it"};
+    pilot->Stop();
+    return std::nullopt;
+  }
+  if (cmd == "teleport") {
+    SceneObject* target = Resolve(e, w[1], &why);
+    if (!target) return Failure{why};
+    engine::CarController* car = ScriptCar(&why);
+    if (!car) return Failure{why};
+    car->Teleport(target->GetTransform().Position(), target->GetTransform().Rotation());
+    return std::nullopt;
+  }
   if (cmd == "print") {
     const std::string& what = w[1];
+    if (what == "speed") {
+      engine::CarController* car = ScriptCar(&why);
+      if (!car) return Failure{why};
+      std::cout << fmt::format("speed {}\n", ScriptSpeed(*car)) << std::flush;
+      return std::nullopt;
+    }
     if (w.size() < 3) return Failure{"print needs an argument"};
     if (what == "pos") {
       SceneObject* o = Resolve(e, w[2], &why);
@@ -457,8 +535,7 @@ std::optional<PlaytestRunner::Failure> PlaytestRunner::Execute(const ScriptComma
       std::cout << fmt::format("text {} {}\n", w[2], t->text) << std::flush;
       return std::nullopt;
     }
-    if (what == "speed") return Failure{"print speed is not available yet: the dashboard arrives with the vehicle physics"};
-    return Failure{"print pos|pref|text, not " + what};
+    return Failure{"print pos|pref|text|speed, not " + what};
   }
   return Failure{"unknown command " + cmd};
 }
@@ -536,6 +613,11 @@ std::optional<PlaytestRunner::Failure> PlaytestRunner::Expect(const ScriptComman
   // The rest looks at the loaded scene.
   if (!game_.Booted() && !game_.Quit()) EnsureBooted();
 
+  if (kind == "speed") {
+    engine::CarController* car = ScriptCar(&why);
+    if (!car) return Failure{why};
+    return numberCheck(static_cast<double>(ScriptSpeed(*car)), w[2], w[3], "the speed (km/h)");
+  }
   if (kind == "scene") {
     if (e.ActiveSceneName() == w[2]) return std::nullopt;
     return Failure{"the active scene is " + e.ActiveSceneName()};

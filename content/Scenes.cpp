@@ -1,5 +1,7 @@
 #include "content/Scenes.h"
 
+#include "content/TestTrack.h"
+
 #include "content/UiKit.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
@@ -48,6 +50,7 @@ void RegisterScenes(engine::Engine& engine) {
   engine.RegisterScene(std::string(kParkingScene), BuildParking);
   engine.RegisterScene(std::string(kStuntsScene), BuildStunts);
   engine.RegisterScene(std::string(kCityScene), BuildCity);
+  engine.RegisterScene(std::string(kTestTrackScene), BuildTestTrack);
   engine.RegisterScene("TestSplash_MainMenu", TestSplashScene(&TestSplash::mainMenu));
   engine.RegisterScene("TestSplash_City", TestSplashScene(&TestSplash::Gameplay));
   engine.RegisterScene("TestSplash_Stunts", TestSplashScene(&TestSplash::Stunts));

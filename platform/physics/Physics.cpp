@@ -9,6 +9,7 @@
 #include "platform/physics/RigidBody.h"
 
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
 #include <cmath>
@@ -1325,6 +1326,9 @@ bool Physics::Linecast(Vec3 from, Vec3 to, LayerMask mask, RaycastHit& hit, Quer
   if (from == to || mask == NoLayers) return false;
   FlushPending();
   RayCallback cb;
+  // The default convex ray test loses centimetres (or the whole hit) on very large boxes such as a
+  // 400 m ground slab; the GJK cast stays exact.
+  cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   cb.mask = mask;
   cb.triggers = triggers == QueryTriggers::Collide;
   cb.ignore = ignore ? ignore->obj_ : nullptr;

@@ -51,7 +51,7 @@ TEST(ScriptParse, RejectsUnknownCommandsAndWrongArityWithTheLine) {
       {"expect flavour X\n", "unknown check 'expect flavour'"},
       {"wait\n", "'wait' has the wrong number of words"},
       {"expect scene\n", "'expect scene' has the wrong number of words"},
-      {"drive 1 0 0 2\n", "'drive' is not available yet"},
+      {"key tap\n", "'key' has the wrong number of words"},
   };
   for (const Case& c : cases) {
     std::string error;

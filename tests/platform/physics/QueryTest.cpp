@@ -60,6 +60,21 @@ INSTANTIATE_TEST_SUITE_P(
                       CastCase{"Backwards", Vec3(20, 0, 0), Vec3(0.0f), LayerBit(0), QueryTriggers::Ignore, "Wall0", 14.5f, 1}),
     CaseName());
 
+// Wheels cast short rays down onto ground slabs hundreds of metres wide: the hit must be exact.
+TEST_F(Queries, ShortRaysHitLargeSlabsExactly) {
+  for (float size : {400.0f, 1000.0f, 4000.0f}) {
+    SceneObject* ground = StaticBox("Slab", Vec3(0, -0.5f, 0), Vec3(size, 1, size));
+    for (float x : {0.0f, 37.3f, size * 0.4f}) {
+      RaycastHit hit;
+      ASSERT_TRUE(P().Linecast(Vec3(x, 0.5f, x * 0.5f), Vec3(x, -0.3f, x * 0.5f), AllLayers, hit)) << size << " at " << x;
+      EXPECT_NEAR(hit.point.y, 0.0f, 1e-3f) << size << " at " << x;
+      EXPECT_NEAR(hit.distance, 0.5f, 1e-3f) << size << " at " << x;
+    }
+    Eng().Destroy(ground);
+    Steps(1);
+  }
+}
+
 TEST_F(Queries, RaycastStopsAtMaxDistance) {
   StaticBox("Wall", Vec3(0, 0, 10), Vec3(4, 4, 1));
   RaycastHit hit;

@@ -1,0 +1,263 @@
+#include "platform/vehicle/Autopilot.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Time.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/RigidBody.h"
+
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+constexpr float kKmh = 3.6f;
+
+// Box of a target volume in the world: centre, rotation and half extents.
+struct Volume {
+  Vec3 centre{0.0f};
+  Quat rotation = Identity();
+  Vec3 half{0.0f};
+};
+
+bool VolumeOf(const SceneObject* target, Volume& v) {
+  const BoxCollider* box = target->Get<BoxCollider>();
+  if (!box) return false;
+  const Transform& t = target->GetTransform();
+  v.centre = t.TransformPoint(box->Center());
+  v.rotation = t.Rotation();
+  const Vec3 scale = t.LossyScale();
+  v.half = Vec3(std::fabs(box->Size().x * scale.x), std::fabs(box->Size().y * scale.y), std::fabs(box->Size().z * scale.z)) * 0.5f;
+  return true;
+}
+
+// Heading of a direction on the ground, degrees (0 along +z, positive to the right).
+float YawOf(Vec3 d) { return std::atan2(d.x, d.z) * Rad2Deg; }
+Vec3 FlatDirection(float yawDeg) { return Vec3(std::sin(yawDeg * Deg2Rad), 0.0f, std::cos(yawDeg * Deg2Rad)); }
+
+}  // namespace
+
+std::string_view AutopilotStateName(AutopilotState s) {
+  switch (s) {
+    case AutopilotState::Idle: return "idle";
+    case AutopilotState::Driving: return "driving";
+    case AutopilotState::Reversing: return "reversing";
+    case AutopilotState::Arrived: return "arrived";
+  }
+  return "idle";
+}
+
+CarController* Autopilot::Car() {
+  if (!car_) car_ = Owner()->GetInParents<CarController>(true);
+  return car_.Get();
+}
+
+void Autopilot::DriveTo(SceneObject* target) {
+  target_ = target;
+  hasTarget_ = target != nullptr;
+  if (target) point_ = target->GetTransform().Position();
+  state_ = hasTarget_ ? AutopilotState::Driving : AutopilotState::Idle;
+  stuckFor_ = reverseFor_ = stillFor_ = 0.0f;
+  heading_ = 0.0f;
+  reversals_ = 0;
+  if (CarController* car = Car()) car->externallyDriven = hasTarget_;
+}
+
+void Autopilot::DriveTo(Vec3 point) {
+  target_.Reset();
+  point_ = point;
+  hasTarget_ = true;
+  state_ = AutopilotState::Driving;
+  stuckFor_ = reverseFor_ = stillFor_ = 0.0f;
+  heading_ = 0.0f;
+  reversals_ = 0;
+  if (CarController* car = Car()) car->externallyDriven = true;
+}
+
+void Autopilot::Stop() {
+  hasTarget_ = false;
+  target_.Reset();
+  state_ = AutopilotState::Idle;
+  if (CarController* car = Car()) {
+    car->SetInputs({});
+    car->externallyDriven = false;
+  }
+}
+
+void Autopilot::OnDisable() {
+  if (state_ != AutopilotState::Idle) Stop();
+}
+
+Vec3 Autopilot::AimPoint() const {
+  if (SceneObject* t = target_.Get()) {
+    Volume v;
+    return VolumeOf(t, v) ? v.centre : t->GetTransform().Position();
+  }
+  return point_;
+}
+
+bool Autopilot::Inside() const {
+  const CarController* car = car_.Get();
+  if (!car || !hasTarget_) return false;
+  const Vec3 p = car->GetTransform().Position();
+  if (SceneObject* t = target_.Get()) {
+    Volume v;
+    if (VolumeOf(t, v)) {
+      const Vec3 local = engine::Rotate(Inverse(v.rotation), p - v.centre);
+      const float mx = std::max(0.0f, v.half.x - arriveMargin), mz = std::max(0.0f, v.half.z - arriveMargin);
+      return std::fabs(local.x) <= mx && std::fabs(local.z) <= mz && std::fabs(local.y) <= v.half.y + 2.0f;
+    }
+  }
+  Vec3 d = p - AimPoint();
+  d.y = 0.0f;
+  return Magnitude(d) <= pointRadius;
+}
+
+float Autopilot::DistanceToTarget() const {
+  const CarController* car = car_.Get();
+  if (!car) return 0.0f;
+  Vec3 d = AimPoint() - car->GetTransform().Position();
+  d.y = 0.0f;
+  return Magnitude(d);
+}
+
+float Autopilot::FreeDistance(Vec3 origin, Vec3 direction, Vec3 side, float halfWidth, float reach) const {
+  Physics& physics = Physics::Of(*this);
+  const RigidBody* self = car_ ? car_->Body() : nullptr;
+  float free = reach;
+  for (float offset : {0.0f, -halfWidth, halfWidth}) {
+    RaycastHit hit;
+    if (physics.Raycast(origin + side * offset, direction, reach, obstacleMask, hit, QueryTriggers::Ignore, self))
+      free = std::min(free, hit.distance);
+  }
+  return free;
+}
+
+void Autopilot::BeginReverse(float steer) {
+  state_ = AutopilotState::Reversing;
+  reverseFor_ = 0.0f;
+  reverseSteer_ = steer;
+  stuckFor_ = 0.0f;
+  ++reversals_;
+}
+
+void Autopilot::OnPhysicsStep() {
+  CarController* car = Car();
+  if (!car || !hasTarget_ || state_ == AutopilotState::Idle) return;
+  car->externallyDriven = true;
+  const float dt = GameClock().Delta();
+  const Transform& t = car->GetTransform();
+  const Vec3 pos = t.Position();
+  const float carYaw = YawOf(t.Forward());
+  const float speed = car->ForwardSpeed();  // m/s, signed
+  CarInputs in;
+
+  // Inside: brake to a stop and hold.
+  if (Inside()) {
+    in.brake = 1.0f;
+    car->SetInputs(in);
+    stillFor_ = std::fabs(speed) < 0.1f ? stillFor_ + dt : 0.0f;
+    if (stillFor_ >= 0.2f) state_ = AutopilotState::Arrived;
+    return;
+  }
+  if (state_ == AutopilotState::Arrived) state_ = AutopilotState::Driving;  // pushed out again
+  stillFor_ = 0.0f;
+
+  // The car's size from its body box (a fair guess without one).
+  float halfWidth = 1.0f, halfLength = 2.0f;
+  if (const BoxCollider* body = car->Owner()->GetInChildren<BoxCollider>(true); body && !body->IsTrigger()) {
+    halfWidth = body->Size().x * 0.5f + 0.25f;
+    halfLength = body->Size().z * 0.5f;
+  }
+  const Vec3 eye = pos + t.Up() * eyeHeight;
+  // The way ahead is looked for from the nose: that is what has to get through first.
+  const Vec3 nose = eye + FlatDirection(carYaw) * (halfLength * 0.8f);
+
+  const Vec3 aim = AimPoint();
+  Vec3 toAim = aim - pos;
+  toAim.y = 0.0f;
+  const float distance = Magnitude(toAim);
+  const float targetAngle = Clamp(DeltaAngle(carYaw, YawOf(toAim)), -90.0f, 90.0f);
+
+  // Free way across the front, and the best heading.
+  const float reach = lookAhead;
+  float bestAngle = 0.0f, bestScore = -1e9f, bestFree = 0.0f;
+  bool direct = false;
+  auto consider = [&](float angle) {
+    const float yaw = carYaw + angle;
+    const float free = FreeDistance(nose, FlatDirection(yaw), FlatDirection(yaw + 90.0f), halfWidth, reach);
+    if (angle == targetAngle && free >= std::min(distance, reach) - 0.01f) {
+      if (!direct || std::fabs(angle) < std::fabs(bestAngle)) {
+        direct = true;
+        bestAngle = angle;
+        bestFree = free;
+      }
+      return;
+    }
+    if (direct || free < 3.5f) return;
+    const float score = free / reach - 0.9f * std::fabs(angle - targetAngle) / 180.0f - 0.2f * std::fabs(angle - heading_) / 180.0f;
+    if (score > bestScore) {
+      bestScore = score;
+      bestAngle = angle;
+      bestFree = free;
+    }
+  };
+  consider(targetAngle);
+  for (float a = -90.0f; a <= 90.0f; a += 15.0f) consider(a);
+
+  // Backing out, until the way ahead is open again (or there is no room behind).
+  if (state_ == AutopilotState::Reversing) {
+    reverseFor_ += dt;
+    const Vec3 back = -FlatDirection(carYaw);
+    const float room = FreeDistance(eye, back, FlatDirection(carYaw + 90.0f), halfWidth, 4.0f);
+    const bool open = direct || bestFree >= std::min(reach, 9.0f);
+    if ((reverseFor_ > 0.8f && open) || room < 2.6f || reverseFor_ > 5.0f) {
+      state_ = AutopilotState::Driving;
+      in.brake = 1.0f;
+    } else {
+      // Straight back while the sides are close, turning once there is room to swing.
+      const Vec3 right = FlatDirection(carYaw + 90.0f);
+      const float sides = std::min(FreeDistance(eye, right, FlatDirection(carYaw), 0.0f, 3.0f),
+                                   FreeDistance(eye, -right, FlatDirection(carYaw), 0.0f, 3.0f));
+      in.throttle = -0.6f;
+      in.steer = sides < halfWidth + 1.3f ? 0.0f : reverseSteer_;
+      if (speed > 0.5f) in.brake = 1.0f, in.throttle = 0.0f;  // stop first
+    }
+    car->SetInputs(in);
+    return;
+  }
+
+  if (!direct && bestScore <= -1e8f) {
+    // Nothing open ahead: back out, swinging the nose towards the target.
+    BeginReverse(targetAngle >= 0.0f ? -1.0f : 1.0f);
+    in.brake = 1.0f;
+    car->SetInputs(in);
+    return;
+  }
+  heading_ = bestAngle;
+
+  // Steering: aim the front wheels along the chosen heading.
+  const CarSetup& s = car->ActiveSetup();
+  const float lock = Lerp(s.steerAngle, s.highSpeedSteerAngle, std::fabs(speed) * kKmh / s.highSpeedSteerKmh);
+  in.steer = Clamp(bestAngle / lock * 1.3f, -1.0f, 1.0f);
+
+  // Speed: cruise, slower in turns, able to stop before what lies ahead and at the target.
+  float want = cruiseKmh / kKmh;
+  want = std::min(want, Lerp(cruiseKmh, cornerKmh, std::fabs(bestAngle) / 60.0f) / kKmh);
+  if (!direct) want = std::min(want, std::sqrt(2.0f * planBraking * std::max(0.0f, bestFree - 2.5f)) + 1.0f);
+  want = std::min(want, std::sqrt(2.0f * planBraking * std::max(0.0f, distance - 0.5f)) + 1.2f);
+  const float error = want - speed;
+  if (error > 0.0f)
+    in.throttle = Clamp(0.25f + error * 0.35f, 0.0f, 1.0f);
+  else if (error < -0.4f)
+    in.brake = Clamp(-error * 0.3f, 0.0f, 1.0f);
+
+  // Pushing without moving: stuck against something.
+  stuckFor_ = (in.throttle > 0.3f && std::fabs(speed) < 0.3f) ? stuckFor_ + dt : 0.0f;
+  if (stuckFor_ > 1.2f) BeginReverse(bestAngle >= 0.0f ? -1.0f : 1.0f);
+  car->SetInputs(in);
+}
+
+}  // namespace engine

@@ -1,0 +1,71 @@
+#pragma once
+// A built-in driver for playtests, benchmarks and content checks: it drives the car it sits on
+// to a target (a volume, or a point), slows down, and stops inside it.
+//
+// Each physics step it looks ahead with line casts fanned across the car's front, each as wide
+// as the car, and steers for the free direction closest to the target; it slows for turns, for
+// obstacles ahead and for the target, and backs out with the wheels turned when it is stuck or
+// faces a dead end. While it drives, the player's controls leave the car alone.
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/math/Math.h"
+#include "platform/physics/PhysicsTypes.h"
+#include "platform/vehicle/CarController.h"
+
+#include <string_view>
+
+namespace engine {
+
+class SceneObject;
+
+enum class AutopilotState { Idle, Driving, Reversing, Arrived };
+std::string_view AutopilotStateName(AutopilotState state);
+
+class Autopilot final : public Component {
+ public:
+  float cruiseKmh = 32.0f;         // speed on open ground
+  float cornerKmh = 11.0f;         // speed through the tightest turns
+  float planBraking = 3.0f;        // m/s²: the deceleration it plans with (the car brakes harder)
+  float arriveMargin = 0.3f;       // m: the car's centre must be this far inside the volume
+  float pointRadius = 1.5f;        // m: how close counts as there for a point target
+  float lookAhead = 16.0f;         // m of way it looks for
+  float eyeHeight = 0.55f;         // m above the car's origin the line casts run
+  LayerMask obstacleMask = AllLayers;
+
+  // Drive to the volume of `target` (its box collider, if it has one) or else to its position.
+  void DriveTo(SceneObject* target);
+  void DriveTo(Vec3 point);
+  // Lets go of the car: inputs released, the player's controls take over again.
+  void Stop();
+
+  AutopilotState State() const { return state_; }
+  bool Arrived() const { return state_ == AutopilotState::Arrived; }
+  // The car's centre lies inside the target (with the margin).
+  bool Inside() const;
+  float DistanceToTarget() const;
+  Vec3 AimPoint() const;
+  // Times it has backed out since DriveTo.
+  int Reversals() const { return reversals_; }
+
+  void OnPhysicsStep() override;
+  void OnDisable() override;
+
+ private:
+  CarController* Car();
+  float FreeDistance(Vec3 origin, Vec3 direction, Vec3 side, float halfWidth, float reach) const;
+  void BeginReverse(float steer);
+
+  Ref<CarController> car_;
+  Ref<SceneObject> target_;
+  Vec3 point_{0.0f};
+  bool hasTarget_ = false;
+  AutopilotState state_ = AutopilotState::Idle;
+  float heading_ = 0.0f;        // degrees from the nose it steered for last
+  float stuckFor_ = 0.0f;       // s of pushing without moving
+  float reverseFor_ = 0.0f;     // s backed out so far
+  float reverseSteer_ = 0.0f;
+  float stillFor_ = 0.0f;       // s standing inside the target
+  int reversals_ = 0;
+};
+
+}  // namespace engine
