@@ -1,5 +1,6 @@
 #include "app/Playtest.h"
 
+#include "garage/VehicleRecords.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
@@ -75,7 +76,7 @@ const std::unordered_map<std::string, CommandInfo>& Checks() {
       {"speed", {2, 2}},
       {"timescale", {2, 2}},
       {"audio-paused", {1, 1}},
-      {"record", {4, 4, "car records arrive with the garage catalogue"}},
+      {"record", {4, 4}},
       {"log", {1, 1}},
       {"toast", {1, 1}},
       {"quit", {1, 1}},
@@ -603,6 +604,36 @@ std::optional<PlaytestRunner::Failure> PlaytestRunner::Expect(const ScriptComman
     return Failure{game_.Quit() ? "the game has quit" : "the game is still running"};
   }
   if (kind == "timescale") return numberCheck(engine::GameClock().TimeScale(), w[2], w[3], "the time scale");
+  if (kind == "record") {
+    // CAR is the car index or the record name; the record is the one in memory.
+    auto& records = e.GetService<VehicleRecords>();
+    long index;
+    std::shared_ptr<VehicleData> record = ParseLong(w[2], index) ? records.Record(static_cast<int>(index)) : records.Find(w[2]);
+    if (!record) return Failure{fmt::format("there is no car record {} ({} records)", w[2], records.Count())};
+    std::optional<RecordFieldValue> field = ReadRecordField(*record, w[3]);
+    if (!field) return Failure{"a car record has no field " + w[3]};
+    const std::string& op = w[4];
+    const std::string& value = w[5];
+    if (!IsOp(op)) return Failure{"unknown comparison " + op};
+    using Kind = RecordFieldValue::Kind;
+    std::string what = fmt::format("{} of record {}", w[3], record->name);
+    double want = 0;
+    bool byText = field->kind == Kind::Text || field->kind == Kind::Reference ||
+                  (field->kind == Kind::Enum && !ParseDouble(value, want));
+    if (byText) {
+      if (op != "==" && op != "!=") return Failure{"texts and member names compare with == or != only"};
+      if ((field->text == value) == (op == "==")) return std::nullopt;
+      return Failure{what + " is " + Quote(field->text)};
+    }
+    if (field->kind == Kind::Bool) {
+      bool b;
+      if (!ParseBool(value, b)) return Failure{"use true or false, not " + value};
+      if (op != "==" && op != "!=") return Failure{"true and false compare with == or != only"};
+      if ((field->number == (b ? 1 : 0)) == (op == "==")) return std::nullopt;
+      return Failure{what + " is " + field->text};
+    }
+    return numberCheck(field->number, op, value, what);
+  }
   if (kind == "ads") {
     auto format = engine::ads::FormatFromName(w[2]);
     if (!format) return Failure{"the kind must be interstitial, rewarded, banner, mrec or appopen, not " + w[2]};

@@ -3,6 +3,7 @@
 #include "content/TestTrack.h"
 
 #include "content/UiKit.h"
+#include "content/cars/Garage.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/sdk/StoreData.h"
@@ -26,6 +27,16 @@ engine::Engine::SceneBuilder TestSplashScene(bool TestSplash::*flag) {
   };
 }
 
+// A scene that shows or drives cars: the first one to load builds the catalogue holder, which then
+// lives on, so every later scene (and a developer start scene's target) finds that one. It is built
+// before the scene's own objects so that it is enabled before any car of the scene.
+engine::Engine::SceneBuilder WithGarage(void (*build)(engine::Scene&)) {
+  return [build](engine::Scene& scene) {
+    cars::EnsureGarageHolder();
+    build(scene);
+  };
+}
+
 }  // namespace
 
 void BuildDemoScene(engine::Scene&) {
@@ -46,10 +57,11 @@ void BuildDemoScene(engine::Scene&) {
 void RegisterScenes(engine::Engine& engine) {
   engine::RegisterStoreData(engine.GetService<engine::Resources>());  // the build's store account
   engine.RegisterScene(std::string(kSplashScene), BuildSplash);
-  engine.RegisterScene(std::string(kMainMenuScene), BuildMainMenu);
-  engine.RegisterScene(std::string(kParkingScene), BuildParking);
-  engine.RegisterScene(std::string(kStuntsScene), BuildStunts);
-  engine.RegisterScene(std::string(kCityScene), BuildCity);
+  cars::RegisterCarContent(engine);
+  engine.RegisterScene(std::string(kMainMenuScene), WithGarage(BuildMainMenu));
+  engine.RegisterScene(std::string(kParkingScene), WithGarage(BuildParking));
+  engine.RegisterScene(std::string(kStuntsScene), WithGarage(BuildStunts));
+  engine.RegisterScene(std::string(kCityScene), WithGarage(BuildCity));
   engine.RegisterScene(std::string(kTestTrackScene), BuildTestTrack);
   engine.RegisterScene("TestSplash_MainMenu", TestSplashScene(&TestSplash::mainMenu));
   engine.RegisterScene("TestSplash_City", TestSplashScene(&TestSplash::Gameplay));

@@ -1,0 +1,352 @@
+// Car and wheel templates built from primitives.
+#include "content/cars/Garage.h"
+#include "garage/CarWheels.h"
+#include "garage/TireWidth.h"
+#include "garage/VehicleCustomization.h"
+#include "garage/VehicleDataManager.h"
+#include "garage/VehicleRecords.h"
+#include "garage/Vehicle_Elements.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/render/Light.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/Renderer.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+namespace backlot::content::cars {
+
+namespace {
+
+using engine::MeshKind;
+using engine::SceneObject;
+using engine::Pi;
+using engine::Vec3;
+
+std::shared_ptr<engine::Material> Mat(const char* name) { return engine::Material::Create(name); }
+
+SceneObject* Group(SceneObject* parent, std::string name, Vec3 position = Vec3(0.0f), Vec3 euler = Vec3(0.0f)) {
+  SceneObject* o = engine::Eng().CreateObject(std::move(name), parent);
+  o->GetTransform().SetLocalPosition(position);
+  o->GetTransform().SetLocalEulerAngles(euler);
+  return o;
+}
+
+// One drawn primitive under `parent`.
+SceneObject* Piece(SceneObject* parent, std::string name, MeshKind kind, Vec3 size, Vec3 position,
+                   std::shared_ptr<engine::Material> material, Vec3 euler = Vec3(0.0f)) {
+  SceneObject* o = Group(parent, std::move(name), position, euler);
+  auto* r = o->Add<engine::Renderer>();
+  r->mesh = engine::Eng().GetService<engine::Meshes>().Primitive(kind, size);
+  r->sharedMaterials = {std::move(material)};
+  return o;
+}
+
+// A cylinder whose axis runs along x (the axle), `width` long.
+SceneObject* Disc(SceneObject* parent, std::string name, float radius, float width, float x,
+                  std::shared_ptr<engine::Material> material, Vec3 offset = Vec3(0.0f)) {
+  return Piece(parent, std::move(name), MeshKind::Cylinder, {2 * radius, width, 2 * radius}, Vec3(x, 0, 0) + offset,
+               std::move(material), {0, 0, 90});
+}
+
+// --- wheels ----------------------------------------------------------------------------------------
+
+// Spokes radiating in the wheel's plane, from the hub to the rim.
+void Spokes(SceneObject* rim, int count, float inner, float outer, float width, float x, float twist, int perGroup = 1,
+            float groupSpread = 0) {
+  auto metal = Mat(kRimMaterial);
+  float length = outer - inner;
+  for (int i = 0; i < count; ++i) {
+    for (int k = 0; k < perGroup; ++k) {
+      float angle = 360.0f * i / count + (perGroup > 1 ? (k - 0.5f * (perGroup - 1)) * groupSpread : 0.0f);
+      engine::Quat turn = engine::FromEuler(angle, 0, 0);
+      Vec3 mid = engine::Rotate(turn, Vec3(0, inner + length * 0.5f, 0));
+      SceneObject* spoke = Piece(rim, fmt::format("Spoke_{}", i * perGroup + k), MeshKind::Box, {0.025f, length, width},
+                                 Vec3(x, mid.y, mid.z), metal);
+      // Blades of a turbine lean about their own length.
+      spoke->GetTransform().SetLocalRotation(turn * engine::FromEuler(0, twist, 0));
+    }
+  }
+}
+
+// Small round dark openings in a disc face.
+void Holes(SceneObject* rim, int count, float circle, float radius, float x) {
+  auto dark = Mat("WheelHole");
+  for (int i = 0; i < count; ++i) {
+    Vec3 at = engine::Rotate(engine::FromEuler(360.0f * i / count, 0, 0), Vec3(0, circle, 0));
+    Disc(rim, fmt::format("Hole_{}", i), radius, 0.012f, x - 0.004f, dark, Vec3(0, at.y, at.z));
+  }
+}
+
+}  // namespace
+
+void BuildWheelTemplate(SceneObject& root, const WheelDefinition& w) {
+  const GarageContent& content = ShippedContent();
+  auto* width = root.Add<TireWidth>();
+  const float widest = content.tireWidths[3];
+  // The wheel's face is on -x: the outer side of a left-hand wheel. Right-hand wheels are mirrored.
+  const float face = -(widest * 0.5f) - 0.008f;
+
+  SceneObject* rim = Group(&root, "Rim");
+  width->Rim = rim;
+  auto metal = Mat(kRimMaterial);
+  // From the outside in: hub and spokes on the face, the lip round them, a dark dish behind, and
+  // the barrel inside the tyre.
+  Disc(rim, "Barrel", w.rimRadius, -(face + 0.03f), (face + 0.03f) * 0.5f, metal);
+  Disc(rim, "Dish", w.rimRadius * 0.97f, 0.01f, face + 0.02f, Mat("WheelHole"));
+  constexpr int kLipSegments = 24;
+  for (int i = 0; i < kLipSegments; ++i) {
+    engine::Quat turn = engine::FromEuler(360.0f * i / kLipSegments, 0, 0);
+    Vec3 at = engine::Rotate(turn, Vec3(0, w.rimRadius * 0.99f, 0));
+    SceneObject* segment = Piece(rim, fmt::format("Lip_{}", i), MeshKind::Box,
+                                 {0.03f, 0.035f, 2 * Pi * w.rimRadius / kLipSegments * 1.08f}, Vec3(face, at.y, at.z), metal);
+    segment->GetTransform().SetLocalRotation(turn);
+  }
+  Disc(rim, "Hub", w.rimRadius * 0.22f, 0.05f, face - 0.01f, Mat("Chrome"));
+  const float inner = w.rimRadius * 0.18f, outer = w.rimRadius * 0.98f;
+  if (w.style == "spokes") {
+    Spokes(rim, w.spokes, inner, outer, w.spokeWidth, face, 0);
+  } else if (w.style == "twin") {
+    Spokes(rim, w.spokes, inner, outer, w.spokeWidth, face, 0, 2, 9.0f);
+  } else if (w.style == "turbine") {
+    Spokes(rim, w.spokes, inner, outer, w.spokeWidth, face, 28.0f);
+  } else if (w.style == "disc") {
+    Disc(rim, "Face", w.rimRadius * 0.95f, 0.02f, face, metal);
+    Holes(rim, w.spokes, w.rimRadius * 0.62f, w.rimRadius * 0.16f, face);
+  } else {  // steel
+    Disc(rim, "Face", w.rimRadius * 0.96f, 0.02f, face, metal);
+    Holes(rim, w.spokes, w.rimRadius * 0.7f, w.rimRadius * 0.08f, face);
+    Disc(rim, "Ring", w.rimRadius * 0.45f, 0.03f, face - 0.006f, metal);
+  }
+
+  auto tyre = Mat(kTyreMaterial);
+  for (int level = 0; level < 4; ++level) {
+    SceneObject* variant = Disc(&root, fmt::format("Width_{}", level), w.radius, content.tireWidths[level], 0, tyre);
+    width->Width.push_back(variant);
+    if (level != 0) variant->Hide();
+  }
+}
+
+// --- cars ------------------------------------------------------------------------------------------
+
+namespace {
+
+// Wheel size the bodies are drawn around (the catalogue's wheels are within a few centimetres).
+constexpr float kNominalWheelRadius = 0.36f;
+
+struct BodyFrame {
+  float halfLength, halfWidth, archTop, waist, roof, frontAxle, rearAxle, gap;
+};
+
+SceneObject* WheelModel(SceneObject* wheels, const char* name, float x, float z, bool mirrored) {
+  SceneObject* model = Group(wheels, name, {x, kNominalWheelRadius, z});
+  if (mirrored) model->GetTransform().SetLocalScale({-1, 1, 1});
+  // The plain wheel the model shows before the first rebuild: a rounded tyre of its own (a sphere
+  // squashed along the axle, since the model itself must not turn) and a hub.
+  auto* tyre = model->Add<engine::Renderer>();
+  tyre->mesh = engine::Eng().GetService<engine::Meshes>().Primitive(MeshKind::Sphere, {0.22f, 2 * kNominalWheelRadius, 2 * kNominalWheelRadius});
+  tyre->sharedMaterials = {Mat(kTyreMaterial)};
+  Disc(model, "PlainHub", 0.2f, 0.02f, -0.12f, Mat("WheelHole"));
+  return model;
+}
+
+void Spoiler(SceneObject* parent, const std::string& kind, int index, const BodyFrame& f, const std::shared_ptr<engine::Material>& body) {
+  auto trim = Mat("CarTrim");
+  SceneObject* s = Group(parent, fmt::format("Spoiler_{}", index), {0, f.waist, -f.halfLength + 0.18f});
+  float span = f.halfWidth * 1.8f;
+  if (kind == "lip") {
+    Piece(s, "Lip", MeshKind::Box, {span, 0.05f, 0.16f}, {0, 0.03f, -0.05f}, body, {-12, 0, 0});
+  } else if (kind == "ducktail") {
+    Piece(s, "Tail", MeshKind::Wedge, {span, 0.1f, 0.3f}, {0, 0.05f, -0.02f}, body, {0, 180, 0});
+  } else {
+    float height = kind == "tall" ? 0.38f : 0.18f;
+    for (int side = -1; side <= 1; side += 2)
+      Piece(s, side < 0 ? "PostLeft" : "PostRight", MeshKind::Box, {0.04f, height, 0.1f}, {side * span * 0.32f, height * 0.5f, 0}, trim);
+    Piece(s, "Wing", MeshKind::Box, {span * (kind == "tall" ? 1.0f : 0.92f), 0.035f, 0.3f}, {0, height + 0.02f, -0.03f}, body, {-6, 0, 0});
+    for (int side = -1; side <= 1; side += 2)
+      Piece(s, side < 0 ? "PlateLeft" : "PlateRight", MeshKind::Box, {0.02f, 0.12f, 0.32f},
+            {side * span * 0.5f, height + 0.02f, -0.03f}, trim);
+  }
+  s->Hide();
+}
+
+void Scoop(SceneObject* hood, const std::string& kind, int index, float hoodLength, const std::shared_ptr<engine::Material>& body) {
+  auto dark = Mat("WheelHole");
+  // The hood's panel runs forward from its hinge; scoops sit in its middle.
+  SceneObject* s = Group(hood, fmt::format("Skooper_{}", index), {0, 0.03f, hoodLength * 0.45f});
+  if (kind == "flat") {
+    Piece(s, "Scoop", MeshKind::Wedge, {0.6f, 0.07f, 0.5f}, {0, 0.035f, 0}, body, {0, 180, 0});
+    Piece(s, "Intake", MeshKind::Box, {0.5f, 0.05f, 0.02f}, {0, 0.035f, 0.24f}, dark);
+  } else if (kind == "tall") {
+    Piece(s, "Scoop", MeshKind::Box, {0.5f, 0.16f, 0.55f}, {0, 0.08f, 0}, body);
+    Piece(s, "Intake", MeshKind::Box, {0.42f, 0.11f, 0.02f}, {0, 0.09f, 0.28f}, dark);
+  } else {  // twin
+    for (int side = -1; side <= 1; side += 2) {
+      Piece(s, side < 0 ? "ScoopLeft" : "ScoopRight", MeshKind::Wedge, {0.28f, 0.08f, 0.45f}, {side * 0.3f, 0.04f, 0}, body, {0, 180, 0});
+      Piece(s, side < 0 ? "IntakeLeft" : "IntakeRight", MeshKind::Box, {0.22f, 0.05f, 0.02f}, {side * 0.3f, 0.04f, 0.22f}, dark);
+    }
+  }
+  s->Hide();
+}
+
+// A door swinging about its front edge.
+SceneObject* Door(SceneObject* body, const char* name, int side, float front, float length, const BodyFrame& f, float cabinTop,
+                  const std::shared_ptr<engine::Material>& paint) {
+  SceneObject* hinge = Group(body, name, {side * (f.halfWidth + 0.012f), 0, front});
+  float bottom = f.gap + 0.04f;
+  Piece(hinge, "Panel", MeshKind::Box, {0.025f, f.waist - bottom, length}, {0, (f.waist + bottom) * 0.5f, -length * 0.5f}, paint);
+  Piece(hinge, "Window", MeshKind::Box, {0.02f, (cabinTop - f.waist) * 0.75f, length * 0.8f},
+        {-side * 0.06f, f.waist + (cabinTop - f.waist) * 0.4f, -length * 0.5f}, Mat("CarGlass"));
+  Piece(hinge, "Handle", MeshKind::Box, {0.02f, 0.025f, 0.12f}, {side * 0.014f, f.waist - 0.07f, -length + 0.18f}, Mat("Chrome"));
+  return hinge;
+}
+
+}  // namespace
+
+std::string BodyMaterialName(const CarDefinition& car) { return "Body_" + car.record.name; }
+
+void BuildCarTemplate(SceneObject& root, int carIndex) {
+  const GarageContent& content = ShippedContent();
+  if (carIndex < 0 || static_cast<size_t>(carIndex) >= content.cars.size())
+    throw std::out_of_range(fmt::format("no car {} in the garage content", carIndex));
+  const CarDefinition& car = content.cars[static_cast<size_t>(carIndex)];
+  const CarLook& l = car.look;
+  auto paint = engine::Material::Create(BodyMaterialName(car));
+  auto trim = Mat("CarTrim");
+  auto glass = Mat("CarGlass");
+
+  BodyFrame f;
+  f.halfLength = l.length * 0.5f;
+  f.halfWidth = l.width * 0.5f;
+  f.gap = l.rideHeight;
+  f.archTop = l.rideHeight + l.lowerHeight;
+  f.waist = f.archTop + l.upperHeight;
+  f.roof = f.waist + l.cabinHeight;
+  f.frontAxle = l.wheelbase * 0.5f;
+  f.rearAxle = -l.wheelbase * 0.5f;
+  const float arch = kNominalWheelRadius * 1.12f;
+
+  // Body: the upper shell over the wheels, and the lower parts between and beyond the arches.
+  SceneObject* body = Group(&root, "Body");
+  Piece(body, "Shell", MeshKind::Box, {l.width, l.upperHeight, l.length}, {0, (f.archTop + f.waist) * 0.5f, 0}, paint);
+  const float lowerMid = (f.gap + f.archTop) * 0.5f;
+  auto lower = [&](const char* name, float zFrom, float zTo) {
+    if (zTo - zFrom > 0.02f) Piece(body, name, MeshKind::Box, {l.width, l.lowerHeight, zTo - zFrom}, {0, lowerMid, (zFrom + zTo) * 0.5f}, paint);
+  };
+  lower("Sills", f.rearAxle + arch, f.frontAxle - arch);
+  lower("FrontLower", f.frontAxle + arch, f.halfLength);
+  lower("RearLower", -f.halfLength, f.rearAxle - arch);
+  Piece(body, "Underbody", MeshKind::Box, {l.width * 0.7f, 0.08f, l.length * 0.9f}, {0, f.gap + 0.04f, 0}, trim);
+  Piece(body, "FrontBumper", MeshKind::Box, {l.width * 1.01f, 0.16f, 0.16f}, {0, f.gap + 0.1f, f.halfLength + 0.04f}, trim);
+  Piece(body, "RearBumper", MeshKind::Box, {l.width * 1.01f, 0.16f, 0.16f}, {0, f.gap + 0.1f, -f.halfLength - 0.04f}, trim);
+  Piece(body, "Grille", MeshKind::Box, {l.width * 0.45f, l.lowerHeight * 0.45f, 0.03f}, {0, lowerMid + 0.02f, f.halfLength + 0.005f}, trim);
+
+  // Cabin with its glass.
+  const float cabinW = l.width * l.cabinWidth;
+  const float cabinFront = l.cabinOffset + l.cabinLength * 0.5f, cabinRear = l.cabinOffset - l.cabinLength * 0.5f;
+  SceneObject* cabin = Group(body, "Cabin");
+  // The roof spans from the windshield's top to the rear window's; the side glass below it.
+  Piece(cabin, "Roof", MeshKind::Box, {cabinW * 0.94f, 0.05f, l.cabinLength * 0.58f}, {0, f.roof - 0.025f, l.cabinOffset}, paint);
+  Piece(cabin, "Pillars", MeshKind::Box, {cabinW, l.cabinHeight * 0.92f, l.cabinLength * 0.56f},
+        {0, f.waist + l.cabinHeight * 0.46f, l.cabinOffset}, glass);
+  const float rake = std::atan2(l.cabinLength * 0.22f, l.cabinHeight) * engine::Rad2Deg;
+  const float slant = std::sqrt(l.cabinHeight * l.cabinHeight + (l.cabinLength * 0.22f) * (l.cabinLength * 0.22f));
+  Piece(cabin, "Windshield", MeshKind::Box, {cabinW * 0.96f, slant, 0.03f},
+        {0, f.waist + l.cabinHeight * 0.5f, cabinFront - l.cabinLength * 0.11f}, glass, {-rake, 0, 0});
+  Piece(cabin, "RearWindow", MeshKind::Box, {cabinW * 0.94f, slant, 0.03f},
+        {0, f.waist + l.cabinHeight * 0.5f, cabinRear + l.cabinLength * 0.11f}, glass, {rake, 0, 0});
+  Piece(cabin, "Seats", MeshKind::Box, {cabinW * 0.8f, l.cabinHeight * 0.45f, l.cabinLength * 0.35f},
+        {0, f.waist + l.cabinHeight * 0.2f, l.cabinOffset}, trim);
+
+  // Hood and trunk swing about their hinges near the cabin.
+  const float hoodHinge = f.halfLength - l.hoodLength;
+  SceneObject* hood = Group(body, "Hood", {0, f.waist, hoodHinge});
+  Piece(hood, "Panel", MeshKind::Box, {l.width * 0.96f, 0.03f, l.hoodLength}, {0, 0.015f, l.hoodLength * 0.5f}, paint);
+  const float trunkHinge = -f.halfLength + l.trunkLength;
+  SceneObject* trunk = Group(body, "Trunk", {0, f.waist, trunkHinge});
+  Piece(trunk, "Panel", MeshKind::Box, {l.width * 0.96f, 0.03f, l.trunkLength}, {0, 0.015f, -l.trunkLength * 0.5f}, paint);
+
+  // Doors: two, or four on the longer cabins.
+  const float doorSpan = std::max(0.6f, l.cabinLength * (l.doors == 4 ? 0.5f : 0.75f));
+  Door(body, "Door_FL", -1, cabinFront, doorSpan, f, f.roof, paint);
+  Door(body, "Door_FR", 1, cabinFront, doorSpan, f, f.roof, paint);
+  if (l.doors == 4) {
+    Door(body, "Door_RL", -1, cabinFront - doorSpan, doorSpan * 0.9f, f, f.roof, paint);
+    Door(body, "Door_RR", 1, cabinFront - doorSpan, doorSpan * 0.9f, f, f.roof, paint);
+  }
+  for (int side = -1; side <= 1; side += 2)
+    Piece(body, side < 0 ? "MirrorLeft" : "MirrorRight", MeshKind::Box, {0.12f, 0.07f, 0.09f},
+          {side * (f.halfWidth + 0.06f), f.waist + 0.08f, cabinFront - 0.1f}, paint);
+
+  // Lights.
+  SceneObject* lights = Group(&root, "Lights");
+  const float lampY = f.archTop + l.upperHeight * 0.45f;
+  for (int side = -1; side <= 1; side += 2) {
+    Piece(lights, side < 0 ? "HeadLampLeft" : "HeadLampRight", MeshKind::Box, {l.width * 0.2f, 0.08f, 0.04f},
+          {side * f.halfWidth * 0.68f, lampY, f.halfLength + 0.01f}, Mat("Chrome"));
+    Piece(lights, side < 0 ? "TailLampLeft" : "TailLampRight", MeshKind::Box, {l.width * 0.22f, 0.07f, 0.04f},
+          {side * f.halfWidth * 0.7f, lampY, -f.halfLength - 0.01f}, Mat("TailLamp"));
+  }
+  SceneObject* frontFlares = Group(lights, "Front_Flares");
+  SceneObject* rearFlares = Group(lights, "Rare_Flares");
+  SceneObject* beams = Group(lights, "FrontLights");
+  for (int side = -1; side <= 1; side += 2) {
+    Piece(frontFlares, side < 0 ? "FlareLeft" : "FlareRight", MeshKind::Box, {l.width * 0.17f, 0.06f, 0.02f},
+          {side * f.halfWidth * 0.68f, lampY, f.halfLength + 0.035f}, Mat("HeadLamp"));
+    Piece(rearFlares, side < 0 ? "BrakeLeft" : "BrakeRight", MeshKind::Box, {l.width * 0.2f, 0.06f, 0.02f},
+          {side * f.halfWidth * 0.7f, lampY, -f.halfLength - 0.035f}, Mat("BrakeLamp"));
+    SceneObject* beam = Group(beams, side < 0 ? "BeamLeft" : "BeamRight", {side * f.halfWidth * 0.68f, lampY, f.halfLength + 0.05f}, {6, 0, 0});
+    auto* light = beam->Add<engine::Light>();
+    light->type = engine::LightType::Spot;
+    light->color = {1.0f, 0.96f, 0.86f, 1.0f};
+    light->intensity = 2.0f;
+    light->range = 45.0f;
+    light->spotAngle = 55.0f;
+  }
+  rearFlares->Hide();
+  SceneObject* inner = Group(lights, "InnerLight", {0, f.roof - 0.12f, l.cabinOffset});
+  auto* lamp = inner->Add<engine::Light>();
+  lamp->type = engine::LightType::Point;
+  lamp->color = {1.0f, 0.9f, 0.75f, 1.0f};
+  lamp->intensity = 0.6f;
+  lamp->range = 1.6f;
+
+  // Wheel models: the right-hand ones are mirrored.
+  SceneObject* wheels = Group(&root, "Wheels");
+  const float wheelX = l.track * 0.5f;
+  auto* rig = root.Add<WheelRig>();
+  rig->wheelModels = {WheelModel(wheels, "FrontLeftWheel", -wheelX, f.frontAxle, false),
+                      WheelModel(wheels, "FrontRightWheel", wheelX, f.frontAxle, true),
+                      WheelModel(wheels, "RearLeftWheel", -wheelX, f.rearAxle, false),
+                      WheelModel(wheels, "RearRightWheel", wheelX, f.rearAxle, true)};
+  // The car controller (tuned with car.tuning) goes on the root here, beside or instead of the rig.
+
+  // Optional parts.
+  auto* custom = root.Add<VehicleCustomization>();
+  SceneObject* spoilers = Group(&root, "Spoilers");
+  for (size_t i = 0; i < car.spoilers.size(); ++i) {
+    Spoiler(spoilers, car.spoilers[i], static_cast<int>(i), f, paint);
+    custom->Spoilers.push_back(spoilers->Child(i));
+  }
+  for (size_t i = 0; i < car.scoops.size(); ++i) {
+    Scoop(hood, car.scoops[i], static_cast<int>(i), l.hoodLength, paint);
+    custom->Skoopers.push_back(hood->FindChild(fmt::format("Skooper_{}", i)));
+  }
+
+  auto* elements = root.Add<Vehicle_Elements>();
+  elements->Front_Flares = frontFlares;
+  elements->Rare_Flares = rearFlares;
+  elements->FrontLights = beams;
+  elements->InnerLight = inner;
+
+  auto* manager = root.Add<VehicleDataManager>();
+  manager->data = engine::Eng().GetService<VehicleRecords>().Record(carIndex);
+  manager->vehicleCustomization = custom;
+}
+
+}  // namespace backlot::content::cars

@@ -1,0 +1,31 @@
+#pragma once
+// The garage content on an engine: car and wheel templates, materials and textures, the car
+// records, and the long-lived holder of the catalogue.
+#include "content/cars/CarContent.h"
+
+namespace engine {
+class Engine;
+class SceneObject;
+}  // namespace engine
+
+namespace backlot::content::cars {
+
+// Registers the templates ("Car_0".., "Wheel_..."), makes the shared materials and textures and
+// the car records with their initial values. Once per engine, before any scene loads.
+void RegisterCarContent(engine::Engine& engine);
+
+// The object that holds Data_Info_Handler (with the catalogue, the save-folder name and the tyre
+// set) and Vehicles_Data_Container. Built in the scene being built when no holder exists yet; the
+// holder keeps itself across scene loads, so every later scene finds the first one.
+engine::SceneObject* EnsureGarageHolder();
+
+// The template builders.
+void BuildCarTemplate(engine::SceneObject& root, int carIndex);
+void BuildWheelTemplate(engine::SceneObject& root, const WheelDefinition& wheel);
+
+// Material names shared by the content.
+inline constexpr const char* kRimMaterial = "Rim";
+inline constexpr const char* kTyreMaterial = "Tyre";
+std::string BodyMaterialName(const CarDefinition& car);
+
+}  // namespace backlot::content::cars

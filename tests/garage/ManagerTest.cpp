@@ -1,0 +1,208 @@
+// Activation of a car: its save file is created, read back, saved; bad files are left alone.
+#include "GarageTestUtil.h"
+
+#include "platform/audio/AudioSource.h"
+#include "platform/storage/Json.h"
+#include "platform/storage/NrbfStream.h"
+
+namespace backlot::test {
+namespace {
+
+class ManagerTest : public GarageTest {};
+
+TEST_F(ManagerTest, FirstActivationCreatesTheSaveFileMarkedCreated) {
+  ASSERT_FALSE(Record(0)->DataFilesCreated);
+  engine::SceneObject* car = Spawn(0);
+  ASSERT_TRUE(car);
+  EXPECT_EQ(VehicleDataManager::instance.Get(), &Manager(car));
+  EXPECT_EQ(Manager(car).Path, "GarageData");
+  EXPECT_TRUE(Record(0)->DataFilesCreated);
+
+  auto path = Dir() / "GarageData" / "Pippa" / "Pippa_Save.txt";
+  ASSERT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(Manager(car).SaveFilePath(), path.string());
+  auto bytes = ReadBytes(path);
+  auto text = engine::ReadNrbfString(bytes);
+  ASSERT_TRUE(text);
+  auto json = engine::ParseJson(*text);
+  ASSERT_TRUE(json && json->is_object());
+  ASSERT_EQ(json->size(), 35u);
+  size_t i = 0;
+  for (auto it = json->begin(); it != json->end(); ++it) EXPECT_EQ(it.key(), RecordFieldNames()[i++]);
+  EXPECT_EQ((*json)["DataFilesCreated"], true);
+  EXPECT_EQ((*json)["VehicleName"], "Pippa");
+  // Written through a temporary file that is gone once the save is in place.
+  EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+  EXPECT_EQ(engine::log::ErrorCount(), 0u);
+}
+
+TEST_F(ManagerTest, TheFileNameFollowsThePathNameAndTheRecordName) {
+  Handler().PathName = "Data";
+  Record(3)->name = "Car3";
+  Spawn(3);
+  EXPECT_TRUE(std::filesystem::is_regular_file(Dir() / "Data" / "Car3" / "Car3_Save.txt"));
+}
+
+TEST_F(ManagerTest, EachActivationReadsTheFileAgain) {
+  engine::SceneObject* car = Spawn(1);
+  Record(1)->price = 5;  // changed in memory, never saved
+  Record(1)->SpeedLevel = 4;
+  Reactivate(car);
+  EXPECT_EQ(Record(1)->price, 150);
+  EXPECT_EQ(Record(1)->SpeedLevel, 1);
+
+  Record(1)->SpeedLevel = 3;
+  Manager(car).SaveVehicleData();
+  Record(1)->SpeedLevel = 5;
+  Reactivate(car);
+  EXPECT_EQ(Record(1)->SpeedLevel, 3);
+}
+
+TEST_F(ManagerTest, AFileFromAnEarlierRunIsReadNotReplaced) {
+  VehicleData earlier = *Record(2);
+  earlier.DataFilesCreated = true;
+  earlier.SavedRim_index = 4;
+  earlier.isUnlocked = true;
+  auto bytes = EncodeSaveFile(earlier);
+  WriteBytes(SaveFile(2), bytes);
+  ASSERT_FALSE(Record(2)->DataFilesCreated);  // this run starts from the content's values
+
+  Spawn(2);
+  EXPECT_TRUE(Record(2)->DataFilesCreated);
+  EXPECT_EQ(Record(2)->SavedRim_index, 4);
+  EXPECT_TRUE(Record(2)->isUnlocked);
+  EXPECT_EQ(ReadBytes(SaveFile(2)), bytes);
+}
+
+TEST_F(ManagerTest, AMissingMemberLeavesTheFieldAsItIs) {
+  std::string text = RecordToJson(*Record(4));
+  auto json = engine::ParseJson(text);
+  json->erase("HandlingLevel");
+  (*json)["SpeedLevel"] = 4;
+  WriteBytes(SaveFile(4), engine::WriteNrbfString(engine::DumpCompact(*json)));
+  Record(4)->HandlingLevel = 3;
+  Spawn(4);
+  EXPECT_EQ(Record(4)->SpeedLevel, 4);
+  EXPECT_EQ(Record(4)->HandlingLevel, 3);
+}
+
+TEST_F(ManagerTest, CreatedButNoFileLeavesTheRecordAndWritesNothing) {
+  Record(5)->DataFilesCreated = true;
+  VehicleData before = *Record(5);
+  engine::SceneObject* car = Spawn(5);
+  EXPECT_FALSE(std::filesystem::exists(SaveFile(5)));
+  EXPECT_TRUE(std::filesystem::is_directory(SaveFile(5).parent_path()));
+  before.SelectedWheel = Record(5)->SelectedWheel;  // set by the rebuild
+  EXPECT_EQ(*Record(5), before);
+  EXPECT_EQ(Manager(car).wheels.size(), 4u);  // the rebuild ran
+}
+
+// Every cut of a good file, and files that were never save streams.
+TEST_F(ManagerTest, AnUnreadableFileIsLeftAsItIsAndEndsTheActivation) {
+  VehicleData good = *Record(6);
+  good.DataFilesCreated = true;
+  good.price = 1;
+  std::vector<uint8_t> stream = EncodeSaveFile(good);
+  std::vector<std::vector<uint8_t>> files;
+  for (size_t cut = 0; cut < stream.size(); cut += (cut < 40 || cut + 3 > stream.size()) ? 1 : 37)
+    files.emplace_back(stream.begin(), stream.begin() + static_cast<long>(cut));
+  files.push_back({'g', 'a', 'r', 'b', 'a', 'g', 'e', '\n'});
+  files.push_back(engine::WriteNrbfString("{\"price\":1,"));
+  files.push_back(engine::WriteNrbfString("{\"price\":\"cheap\"}"));
+
+  for (const auto& bytes : files) {
+    WriteBytes(SaveFile(6), bytes);
+    VehicleData before = *Record(6);
+    engine::log::ClearCaptured();
+    engine::SceneObject* car = Spawn(6);
+    ASSERT_TRUE(car);
+    EXPECT_EQ(ReadBytes(SaveFile(6)), bytes) << bytes.size();
+    // The file exists, so the record counts as created: it will never be written over unread.
+    EXPECT_TRUE(Record(6)->DataFilesCreated);
+    before.DataFilesCreated = true;
+    EXPECT_EQ(*Record(6), before) << bytes.size();
+    EXPECT_TRUE(Manager(car).wheels.empty()) << "the rebuild must not run";
+    EXPECT_EQ(engine::log::ErrorCount(), 1u);
+    EXPECT_TRUE(engine::log::Contains("cannot read the save file " + SaveFile(6).string())) << bytes.size();
+    EXPECT_TRUE(engine::log::Contains("the file is left as it is"));
+    E().Destroy(car);
+    Frame();  // the game goes on
+  }
+}
+
+TEST_F(ManagerTest, SavingPlaysTheSaveSoundAndAFailedSaveLeavesTheOldFile) {
+  engine::SceneObject* car = Spawn(7);
+  auto* sound = E().CreateObject("SaveDataAudio")->Add<engine::AudioSource>();
+  sound->clip = std::make_shared<engine::AudioClip>("save", std::vector<float>(4410, 0.0f));
+  GarageScreens::SaveDataAudio = sound;
+  Record(7)->isUnlocked = true;
+  Manager(car).SaveVehicleData();
+  EXPECT_TRUE(sound->IsPlaying());
+  VehicleData back;
+  ASSERT_TRUE(DecodeSaveFile(ReadBytes(SaveFile(7)), back));
+  EXPECT_TRUE(back.isUnlocked);
+
+  // The temporary name is taken by a folder: the save cannot be written.
+  sound->Stop();
+  auto before = ReadBytes(SaveFile(7));
+  std::filesystem::create_directories(SaveFile(7).string() + ".tmp");
+  Record(7)->price = 3;
+  EXPECT_THROW(Manager(car).SaveVehicleData(), std::runtime_error);
+  EXPECT_FALSE(sound->IsPlaying());
+  EXPECT_EQ(ReadBytes(SaveFile(7)), before);
+}
+
+TEST_F(ManagerTest, TheSliderShowsTheWidthTheRecordHeldBeforeTheFileWasRead) {
+  auto* slider = E().CreateObject("TireWidthSlider")->Add<engine::Slider>();
+  slider->SetRange(0, 3);
+  GarageScreens::TireWidthSlider = slider;
+  VehicleData saved = *Record(0);
+  saved.DataFilesCreated = true;
+  saved.SavedTireWidth_index = 3;
+  WriteBytes(SaveFile(0), EncodeSaveFile(saved));
+  Record(0)->SavedTireWidth_index = 1;
+  Spawn(0);
+  EXPECT_EQ(slider->Value(), 1.0f);
+  EXPECT_EQ(Record(0)->SavedTireWidth_index, 3);
+}
+
+TEST_F(ManagerTest, WheelsAreRebuiltOnceMore0point1SecondsAfterTheFirstStart) {
+  engine::SceneObject* car = Spawn(0);
+  auto first = Manager(car).wheels;
+  ASSERT_EQ(first.size(), 4u);
+  RunFor(0.05);
+  EXPECT_TRUE(Manager(car).wheels[0] == first[0]);
+  RunFor(0.06);
+  ASSERT_EQ(Manager(car).wheels.size(), 4u);
+  EXPECT_FALSE(Manager(car).wheels[0] == first[0]);
+  auto second = Manager(car).wheels;
+  // Once only: a later activation does not schedule it again.
+  Reactivate(car);
+  auto third = Manager(car).wheels;
+  RunFor(0.3);
+  EXPECT_TRUE(Manager(car).wheels[0] == third[0]);
+}
+
+TEST_F(ManagerTest, TheLastActivatedCarIsPublishedAndClearedWhenDestroyed) {
+  engine::SceneObject* a = Spawn(0);
+  engine::SceneObject* b = Spawn(1, {5, 0, 0});
+  EXPECT_EQ(VehicleDataManager::instance.Get(), &Manager(b));
+  Reactivate(a);
+  EXPECT_EQ(VehicleDataManager::instance.Get(), &Manager(a));
+  E().Destroy(b);
+  Frame();
+  EXPECT_EQ(VehicleDataManager::instance.Get(), &Manager(a));
+  E().Destroy(a);
+  Frame();
+  EXPECT_FALSE(VehicleDataManager::instance);
+}
+
+TEST_F(ManagerTest, GarageCarAndDrivingCarShareOneRecord) {
+  engine::SceneObject* shown = Spawn(3);
+  engine::SceneObject* driven = Spawn(3, {10, 0, 0});
+  EXPECT_EQ(Manager(shown).data, Manager(driven).data);
+  EXPECT_EQ(Manager(shown).data, Record(3));
+}
+
+}  // namespace
+}  // namespace backlot::test
