@@ -4,8 +4,12 @@
 namespace backlot {
 
 bool LoadSaveFile(const std::string& path, VehicleData& record, std::string* error) {
-  std::optional<std::vector<uint8_t>> bytes = engine::ReadFile(path, error);
-  return bytes && DecodeSaveFile(*bytes, record, error);
+  std::vector<uint8_t> buffer;
+  return LoadSaveFile(path, record, buffer, error);
+}
+
+bool LoadSaveFile(const std::string& path, VehicleData& record, std::vector<uint8_t>& buffer, std::string* error) {
+  return engine::ReadFileInto(path, buffer, error) && DecodeSaveFile(buffer, record, error);
 }
 
 bool StoreSaveFile(const std::string& path, const VehicleData& record, std::string* error) {

@@ -652,13 +652,9 @@ bool RecordFromJson(std::string_view text, VehicleData& record, std::string* err
 std::vector<uint8_t> EncodeSaveFile(const VehicleData& record) { return engine::WriteNrbfString(RecordToJson(record)); }
 
 bool DecodeSaveFile(std::span<const uint8_t> bytes, VehicleData& record, std::string* error) {
-  std::string why;
-  std::optional<std::string> text = engine::ReadNrbfString(bytes, &why);
-  if (!text) {
-    SetError(error, why);
-    return false;
-  }
-  return RecordFromJson(*text, record, error);
+  // The JSON reader rejects text that is not UTF-8 itself.
+  std::optional<std::string_view> text = engine::ReadNrbfStringView(bytes, error, /*checkUtf8=*/false);
+  return text && RecordFromJson(*text, record, error);
 }
 
 std::optional<RecordFieldValue> ReadRecordField(const VehicleData& record, std::string_view field) {

@@ -97,6 +97,8 @@ bool DecodeSaveFile(std::span<const uint8_t> bytes, VehicleData& record, std::st
 // The save file at `path`: read and decoded into the record (all or nothing), or written through
 // a temporary file that is flushed and renamed over the old one. False with the reason on failure.
 bool LoadSaveFile(const std::string& path, VehicleData& record, std::string* error = nullptr);
+// The same, reading into `buffer` (kept between calls by a caller that loads the same file again).
+bool LoadSaveFile(const std::string& path, VehicleData& record, std::vector<uint8_t>& buffer, std::string* error = nullptr);
 bool StoreSaveFile(const std::string& path, const VehicleData& record, std::string* error = nullptr);
 
 // --- fields by name (playtest checks, tools) ----------------------------------------------------

@@ -9,6 +9,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/Prefs.h"
+#include "platform/vehicle/CarController.h"
 #include "shell/PrefKeys.h"
 
 #include <fmt/format.h>
@@ -102,7 +103,7 @@ bool VehicleDataManager::ReadVehicleDataFile() {
   TakePathName();
   std::string why;
   // A file that opens means its folder is there; only a failed read needs the folder and file tests.
-  if (LoadSaveFile(saveFile_, Record(), &why)) return true;
+  if (LoadSaveFile(saveFile_, Record(), readBuffer_, &why)) return true;
   if (engine::FileExists(saveFile_))
     throw std::runtime_error(fmt::format("cannot read the save file {}: {}; the file is left as it is", saveFile_, why));
   EnsureFolder(recordFolder_);
@@ -138,10 +139,11 @@ void VehicleDataManager::RebuildVisuals() {
 
 void VehicleDataManager::CheckWheels() {
   VehicleData& record = Record();
-  engine::Component* controller = CarWheels::ComponentOf(*Owner());
+  engine::CarController* controller = CarWheels::ControllerOf(*Owner());
   car = controller;
-  CarWheels* rig = dynamic_cast<CarWheels*>(controller);
-  if (!rig) throw std::runtime_error("the car has no car controller with wheel colliders");
+  if (!controller) throw std::runtime_error("the car has no car controller with wheel colliders");
+  CarWheels colliders(*controller);
+  CarWheels* rig = &colliders;
   if (!garageData) throw std::runtime_error("no garage catalogue to take the wheels from");
 
   wheel = At(garageData->wheels, record.SavedRim_index, "rim").wheel;

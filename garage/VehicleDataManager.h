@@ -84,6 +84,7 @@ class VehicleDataManager : public engine::Component {
   std::string dataFolder_;
   std::string saveFolder_, recordFolder_, saveFile_;
   std::string namesPath_, namesRecord_;  // what the names were made from
+  std::vector<uint8_t> readBuffer_;       // the save file's bytes, kept for the next load
 };
 
 }  // namespace backlot

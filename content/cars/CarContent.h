@@ -27,7 +27,7 @@ struct CarTuning {
   float brakeTorque = 2500.0f;           // Nm per wheel
   float maxSpeed = 200.0f;               // km/h: the record's TopSpeed
   DrivenWheels drivenWheels = DrivenWheels::Rear;
-  float downForce = 20.0f;               // N per (m/s)²
+  float downForce = 20.0f;               // N per m/s of speed
   float steerAngle = 38.0f;              // degrees, at rest
   float highSpeedSteerAngle = 10.0f;     // degrees, at top speed
   Breaking brakingAid = Breaking::ABS;   // aid the driving modes switch on: the record's Breakes

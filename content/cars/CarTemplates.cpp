@@ -1,6 +1,5 @@
 // Car and wheel templates built from primitives.
 #include "content/cars/Garage.h"
-#include "garage/CarWheels.h"
 #include "garage/TireWidth.h"
 #include "garage/VehicleCustomization.h"
 #include "garage/VehicleDataManager.h"
@@ -12,9 +11,12 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Renderer.h"
+#include "platform/vehicle/CarRig.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -208,6 +210,32 @@ SceneObject* Door(SceneObject* body, const char* name, int side, float front, fl
 
 }  // namespace
 
+engine::CarSetup ControllerSetup(const CarTuning& t) {
+  engine::CarSetup s;
+  s.mass = t.mass;
+  s.engineTorque = t.maxEngineTorque;
+  s.engineTorqueRpm = t.maxEngineTorqueAtRPM;
+  s.idleRpm = t.minEngineRPM;
+  s.maxRpm = t.maxEngineRPM;
+  // Keep the automatic's change points inside each engine's own range.
+  s.shiftUpRpm = t.maxEngineRPM * 0.9f;
+  s.shiftDownRpm = std::max(t.minEngineRPM * 1.5f, t.maxEngineRPM * 0.42f);
+  s.brakeTorque = t.brakeTorque;
+  s.topSpeedKmh = t.maxSpeed;
+  switch (t.drivenWheels) {
+    case DrivenWheels::Front: s.drivenWheels = engine::DrivenWheels::Front; break;
+    case DrivenWheels::Rear: s.drivenWheels = engine::DrivenWheels::Rear; break;
+    case DrivenWheels::All: s.drivenWheels = engine::DrivenWheels::All; break;
+  }
+  s.downForce = t.downForce;
+  s.steerAngle = t.steerAngle;
+  s.highSpeedSteerAngle = t.highSpeedSteerAngle;
+  s.antiLockBrakes = t.brakingAid == Breaking::ABS;
+  s.tractionControl = t.brakingAid == Breaking::TCS;
+  s.stabilityControl = t.brakingAid == Breaking::ESP;
+  return s;
+}
+
 std::string BodyMaterialName(const CarDefinition& car) { return "Body_" + car.record.name; }
 
 void BuildCarTemplate(SceneObject& root, int carIndex) {
@@ -319,12 +347,19 @@ void BuildCarTemplate(SceneObject& root, int carIndex) {
   // Wheel models: the right-hand ones are mirrored.
   SceneObject* wheels = Group(&root, "Wheels");
   const float wheelX = l.track * 0.5f;
-  auto* rig = root.Add<WheelRig>();
-  rig->wheelModels = {WheelModel(wheels, "FrontLeftWheel", -wheelX, f.frontAxle, false),
-                      WheelModel(wheels, "FrontRightWheel", wheelX, f.frontAxle, true),
-                      WheelModel(wheels, "RearLeftWheel", -wheelX, f.rearAxle, false),
-                      WheelModel(wheels, "RearRightWheel", wheelX, f.rearAxle, true)};
-  // The car controller (tuned with car.tuning) goes on the root here, beside or instead of the rig.
+  const std::array<SceneObject*, 4> models{WheelModel(wheels, "FrontLeftWheel", -wheelX, f.frontAxle, false),
+                                           WheelModel(wheels, "FrontRightWheel", wheelX, f.frontAxle, true),
+                                           WheelModel(wheels, "RearLeftWheel", -wheelX, f.rearAxle, false),
+                                           WheelModel(wheels, "RearRightWheel", wheelX, f.rearAxle, true)};
+  engine::CarBody frame;
+  frame.length = l.length;
+  frame.width = l.width;
+  frame.rideHeight = f.gap;
+  frame.height = f.waist - f.gap;  // the cabin stays out of the collider: it is narrower than the body
+  frame.wheelbase = l.wheelbase;
+  frame.track = l.track;
+  frame.wheelRadius = kNominalWheelRadius;
+  engine::AddCarPhysics(root, frame, ControllerSetup(car.tuning), models);
 
   // Optional parts.
   auto* custom = root.Add<VehicleCustomization>();

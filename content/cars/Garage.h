@@ -2,6 +2,7 @@
 // The garage content on an engine: car and wheel templates, materials and textures, the car
 // records, and the long-lived holder of the catalogue.
 #include "content/cars/CarContent.h"
+#include "platform/vehicle/CarSetup.h"
 
 namespace engine {
 class Engine;
@@ -22,6 +23,8 @@ engine::SceneObject* EnsureGarageHolder();
 // The template builders.
 void BuildCarTemplate(engine::SceneObject& root, int carIndex);
 void BuildWheelTemplate(engine::SceneObject& root, const WheelDefinition& wheel);
+// The car controller's setup for a car's tuning.
+engine::CarSetup ControllerSetup(const CarTuning& tuning);
 
 // Material names shared by the content.
 inline constexpr const char* kRimMaterial = "Rim";

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -80,6 +81,35 @@ std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, std::strin
     bytes.insert(bytes.end(), chunk, chunk + n);
   }
   return bytes;
+}
+
+bool ReadFileInto(const std::string& path, std::vector<uint8_t>& buffer, std::string* error) {
+  buffer.clear();
+  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.fd < 0) {
+    SetError(error, "cannot open '" + path + "': " + Errno());
+    return false;
+  }
+  // Read straight into the buffer, growing it when a read fills it. This is for regular files,
+  // where a read that gives less than asked for has reached the end: one read for a small file.
+  constexpr size_t kFirstRead = 4096;
+  size_t length = 0;
+  buffer.resize(std::max(buffer.capacity(), kFirstRead));
+  for (;;) {
+    const size_t room = buffer.size() - length;
+    ssize_t n = ::read(file.fd, buffer.data() + length, room);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetError(error, "cannot read '" + path + "': " + Errno());
+      buffer.clear();
+      return false;
+    }
+    length += static_cast<size_t>(n);
+    if (static_cast<size_t>(n) < room) break;
+    buffer.resize(buffer.size() * 2);
+  }
+  buffer.resize(length);
+  return true;
 }
 
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {

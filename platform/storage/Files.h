@@ -18,6 +18,11 @@ bool FileExists(const std::string& path);
 // The whole file, or nullopt with the reason in *error (may be null).
 std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, std::string* error = nullptr);
 
+// The whole file into `buffer` (resized to the file's length; its capacity is kept for the next
+// read, so a caller reading the same small file again allocates nothing). False with the reason
+// in *error (may be null); `buffer` is then empty.
+bool ReadFileInto(const std::string& path, std::vector<uint8_t>& buffer, std::string* error = nullptr);
+
 // Writes `path + ".tmp"`, syncs it, renames it over `path` and syncs the folder. On any failure
 // before the rename the old file is untouched, the temporary file is removed and false is returned
 // with the reason in *error (may be null).

@@ -59,7 +59,7 @@ size_t FindInvalidUtf8(std::string_view s) {
   return std::string_view::npos;
 }
 
-std::optional<std::string> Fail(std::string* error, std::string text) {
+std::nullopt_t Fail(std::string* error, std::string text) {
   if (error) *error = "save stream: " + std::move(text);
   return std::nullopt;
 }
@@ -89,6 +89,12 @@ std::vector<uint8_t> WriteNrbfString(std::string_view utf8Text) {
 }
 
 std::optional<std::string> ReadNrbfString(std::span<const uint8_t> bytes, std::string* error) {
+  std::optional<std::string_view> text = ReadNrbfStringView(bytes, error);
+  if (!text) return std::nullopt;
+  return std::string(*text);
+}
+
+std::optional<std::string_view> ReadNrbfStringView(std::span<const uint8_t> bytes, std::string* error, bool checkUtf8) {
   if (bytes.empty()) return Fail(error, "the data is empty");
   if (bytes.size() < kHeaderSize)
     return Fail(error, fmt::format("header is cut short ({} of {} bytes)", bytes.size(), kHeaderSize));
@@ -131,7 +137,7 @@ std::optional<std::string> ReadNrbfString(std::span<const uint8_t> bytes, std::s
   if (length > bytes.size() - at)
     return Fail(error, fmt::format("text length {} runs past the end of the data ({} bytes left)",
                                    length, bytes.size() - at));
-  std::string text(reinterpret_cast<const char*>(bytes.data() + at), length);
+  std::string_view text(reinterpret_cast<const char*>(bytes.data() + at), length);
   at += length;
 
   if (at >= bytes.size()) return Fail(error, "message end record is missing");
@@ -141,7 +147,7 @@ std::optional<std::string> ReadNrbfString(std::span<const uint8_t> bytes, std::s
   if (at != bytes.size())
     return Fail(error, fmt::format("{} trailing bytes after the message end record", bytes.size() - at));
 
-  if (size_t bad = FindInvalidUtf8(text); bad != std::string_view::npos)
+  if (size_t bad = checkUtf8 ? FindInvalidUtf8(text) : std::string_view::npos; bad != std::string_view::npos)
     return Fail(error, fmt::format("text is not valid UTF-8 (byte {} of the text)", bad));
   return text;
 }

@@ -19,4 +19,10 @@ std::vector<uint8_t> WriteNrbfString(std::string_view utf8Text);
 std::optional<std::string> ReadNrbfString(std::span<const uint8_t> bytes,
                                           std::string* error = nullptr);
 
+// The same layout checks without a copy: the root string as a view into `bytes`. The text's UTF-8
+// is checked only when `checkUtf8` is set; a caller that parses the text with a reader that
+// rejects bad UTF-8 itself (the record's JSON reader does) may leave it to that reader.
+std::optional<std::string_view> ReadNrbfStringView(std::span<const uint8_t> bytes, std::string* error = nullptr,
+                                                   bool checkUtf8 = true);
+
 }  // namespace engine

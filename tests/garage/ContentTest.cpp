@@ -2,13 +2,13 @@
 #include "GarageTestUtil.h"
 
 #include "content/Scenes.h"
-#include "garage/CarWheels.h"
 #include "garage/TireWidth.h"
 #include "garage/VehicleCustomization.h"
 #include "garage/Vehicle_Elements.h"
 #include "platform/input/Input.h"
 #include "platform/render/Renderer.h"
 #include "platform/system/Application.h"
+#include "platform/vehicle/CarController.h"
 
 #include <fmt/format.h>
 
@@ -107,11 +107,15 @@ TEST_F(TemplateTest, EveryCarIsAWholeCar) {
                              "Wheels/RearRightWheel", "Spoilers"})
       EXPECT_TRUE(car->FindChild(part)) << "Car_" << i << " lacks " << part;
     EXPECT_EQ(car->FindChild("Body/Door_RL") != nullptr, content.cars[i].look.doors == 4);
-    auto* rig = car->Get<WheelRig>();
-    ASSERT_TRUE(rig);
-    ASSERT_EQ(rig->WheelColliderCount(), 4u);
+    auto* controller = car->Get<engine::CarController>();
+    ASSERT_TRUE(controller);
+    // A template is never enabled, so its controller has not collected its wheels yet.
+    auto colliders = car->GetAllInChildren<engine::CarWheel>(true);
+    ASSERT_EQ(colliders.size(), 4u);
     for (size_t w = 0; w < 4; ++w) {
-      auto& t = rig->WheelModel(w)->GetTransform();
+      EXPECT_EQ(colliders[w]->position, static_cast<engine::WheelPosition>(w));
+      ASSERT_TRUE(colliders[w]->model) << "Car_" << i << " wheel " << w;
+      auto& t = colliders[w]->model->GetTransform();
       EXPECT_EQ(t.LocalScale().x < 0, t.LocalPosition().x > 0) << "right-hand wheel models are mirrored";
     }
     auto* parts = car->Get<VehicleCustomization>();

@@ -2,13 +2,16 @@
 // rim colour, lights.
 #include "GarageTestUtil.h"
 
-#include "garage/CarWheels.h"
 #include "garage/TireWidth.h"
 #include "garage/VehicleCustomization.h"
 #include "garage/Vehicle_Elements.h"
 #include "platform/render/Renderer.h"
 #include "platform/storage/Json.h"
 #include "platform/storage/NrbfStream.h"
+#include "platform/vehicle/CarController.h"
+#include "platform/vehicle/CarRig.h"
+
+#include <array>
 
 namespace backlot::test {
 namespace {
@@ -21,18 +24,20 @@ class VisualsTest : public GarageTest {
   // right-hand model that is plain and one that is mirrored already.
   engine::SceneObject* BareCar(int record) {
     E().RegisterTemplate("BareCar", [this, record](engine::SceneObject& root) {
-      auto* rig = root.Add<WheelRig>();
+      std::array<engine::SceneObject*, 4> wheelModels{};
       struct M { const char* name; Vec3 pos; Vec3 scale; };
       const M models[] = {{"FL", {-0.8f, 0.36f, 1.3f}, {1, 1, 1}}, {"FR", {0.8f, 0.36f, 1.3f}, {1, 1, 1}},
                           {"RL", {-0.8f, 0.36f, -1.3f}, {1, 1, 1}}, {"RR", {0.8f, 0.36f, -1.3f}, {-1, 1, 1}}};
-      for (const M& m : models) {
+      for (size_t i = 0; i < 4; ++i) {
+        const M& m = models[i];
         auto* o = E().CreateObject(m.name, &root);
         o->GetTransform().SetLocalPosition(m.pos);
         o->GetTransform().SetLocalScale(m.scale);
         o->Add<engine::Renderer>()->mesh = E().GetService<engine::Meshes>().Primitive(engine::MeshKind::Sphere);
         E().CreateObject("OwnPart", o);
-        rig->wheelModels.push_back(o);
+        wheelModels[i] = o;
       }
+      engine::AddCarPhysics(root, {}, {}, wheelModels);
       root.Add<VehicleCustomization>();
       root.Add<VehicleDataManager>()->data = Record(record);
     });
@@ -112,14 +117,14 @@ TEST_F(VisualsTest, AWidthLevelOutsideTheScaleLevelsKeepsTheTemplatesRimAndEndsA
 TEST_F(VisualsTest, ColliderRadiusIsTheLargestHalfExtentOfTheWheelsDrawing) {
   Record(0)->SavedRim_index = 2;  // Wheel_Disc: tyre radius 0.35
   engine::SceneObject* car = Spawn(0);
-  auto* rig = CarWheels::Of(*car);
-  ASSERT_TRUE(rig);
-  for (auto p : {WheelCorner::FrontLeft, WheelCorner::FrontRight, WheelCorner::RearLeft, WheelCorner::RearRight})
-    EXPECT_NEAR(rig->WheelRadius(p), 0.35f, 1e-4f);
+  auto* controller = car->Get<engine::CarController>();
+  ASSERT_TRUE(controller);
+  ASSERT_EQ(controller->WheelCount(), 4u);
+  for (const auto& w : controller->Wheels()) EXPECT_NEAR(w->Radius(), 0.35f, 1e-4f);
   Record(0)->SavedRim_index = 3;  // Wheel_Twin6: 0.37
   Manager(car).CheckWheels();
-  EXPECT_NEAR(rig->WheelRadius(WheelCorner::RearRight), 0.37f, 1e-4f);
-  EXPECT_EQ(Manager(car).car.Get(), car->Get<WheelRig>());
+  EXPECT_NEAR(controller->RearRightWheel()->Radius(), 0.37f, 1e-4f);
+  EXPECT_EQ(Manager(car).car.Get(), controller);
 }
 
 TEST_F(VisualsTest, TyrePatternGoesOnTheSharedTyreMaterial) {
