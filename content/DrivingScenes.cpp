@@ -1,4 +1,5 @@
-// Stand-in driving scenes: a title, the way home and the loader.
+// Stand-in driving scenes: a title, the way home and the loader. (The parking scene is
+// Gameplay_Parking.cpp.)
 #include "content/AdsObject.h"
 #include "content/LoaderPanel.h"
 #include "content/Scenes.h"
@@ -28,7 +29,6 @@ void BuildDriving(const char* canvasName, const char* title) {
 
 }  // namespace
 
-void BuildParking(engine::Scene&) { BuildDriving("ParkingCanvas", "PARKING"); }
 void BuildStunts(engine::Scene&) { BuildDriving("StuntsCanvas", "STUNTS"); }
 void BuildCity(engine::Scene&) { BuildDriving("CityCanvas", "CITY"); }
 

@@ -103,7 +103,7 @@ TEST_F(ShellComponentsTest, ScenesCarryTheirContractNames) {
        {"LoadingManager", "LoadingPanel", "LoadingPanel/sliderBar", "GoToGameplay_Gameplay_Parking",
         "GoToGameplay_Gameplay_Stunts", "GoToGameplay_Gameplay_City", "MenuMusic", "ExitScript"},
        true},
-      {"Gameplay_Parking", {"LoadingManager", "LoadingPanel/sliderBar", "Home"}, true},
+      {"Gameplay_Parking", {"LoadingManager", "LoadingPanel/sliderBar", "PauseScreen/Home", "MissionCompleteScreen/Home"}, true},
       {"Gameplay_Stunts", {"LoadingManager", "LoadingPanel/sliderBar", "Home"}, true},
       {"Gameplay_City", {"LoadingManager", "LoadingPanel/sliderBar", "Home"}, true},
       {"DemoScene", {"Next_Scene", "CloseDemo"}, false},

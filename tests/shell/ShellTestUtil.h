@@ -6,6 +6,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
+#include "platform/storage/Files.h"
 #include "platform/storage/Prefs.h"
 #include "platform/system/Application.h"
 #include "platform/ui/Controls.h"
@@ -46,6 +47,7 @@ class ShellTest : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     engine_ = std::make_unique<engine::Engine>();
     ASSERT_TRUE(engine_->GetService<engine::PrefService>().OpenInFolder(dir_.string()));
+    engine::SetDataFolder(dir_.string());  // the driving scenes' cars keep their save files there
     engine_->GetService<engine::Input>();
     engine_->GetService<engine::Application>();
     content::RegisterScenes(*engine_);

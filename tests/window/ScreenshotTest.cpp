@@ -152,7 +152,7 @@ TEST_F(ScreenshotTest, AWindowClickHitsWhatCoversTheButton) {
             "frames 1\n"
             "call LoadingManager LoadScene MainMenu\n"
             "frames 1\n"
-            "click Home\n");
+            "click EngineStart_Btn\n");
   TempFolder a, b;
   Outcome headless = Backlot("--headless --data-dir '" + a.Path() + "' --start-scene Gameplay_Parking --script '" + script + "'");
   EXPECT_EQ(headless.status, 0) << headless.output;

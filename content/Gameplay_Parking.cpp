@@ -1,0 +1,373 @@
+#include "content/Gameplay_Parking.h"
+
+#include "content/AdsObject.h"
+#include "content/LoaderPanel.h"
+#include "content/Scenes.h"
+#include "content/UiKit.h"
+#include "modes/ParkingMission_Handler.h"
+#include "modes/ParkingOuterTrigger.h"
+#include "modes/Parking_Missions_Manager.h"
+#include "modes/SpeedMeterContainer.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/log/Log.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/render/Light.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/Renderer.h"
+#include "platform/tween/TweenAnimation.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/UIRect.h"
+#include "platform/vehicle/CarController.h"
+#include "platform/vehicle/MobileControls.h"
+#include "platform/vehicle/VehicleCamera.h"
+#include "platform/vehicle/VehicleDashboard.h"
+#include "platform/vehicle/VehicleSceneManager.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <stdexcept>
+
+namespace backlot::content {
+
+using engine::MeshKind;
+using engine::SceneObject;
+using engine::Vec3;
+
+// --- the mission file --------------------------------------------------------------------------------
+
+namespace {
+
+Vec3 ReadVec3(const nlohmann::json& j, const char* what) {
+  if (!j.is_array() || j.size() != 3) throw std::runtime_error(fmt::format("{} must be an array of three numbers", what));
+  for (const auto& v : j)
+    if (!v.is_number()) throw std::runtime_error(fmt::format("{} must be an array of three numbers", what));
+  return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+}
+
+const nlohmann::json& Member(const nlohmann::json& j, const char* key, const std::string& where) {
+  if (!j.is_object() || !j.contains(key)) throw std::runtime_error(fmt::format("{}: \"{}\" is missing", where, key));
+  return j.at(key);
+}
+
+float Number(const nlohmann::json& j, const char* key, const std::string& where) {
+  const auto& v = Member(j, key, where);
+  if (!v.is_number()) throw std::runtime_error(fmt::format("{}: \"{}\" must be a number", where, key));
+  return v.get<float>();
+}
+
+int Amount(const nlohmann::json& j, const char* key, const std::string& where) {
+  const auto& v = Member(j, key, where);
+  if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 1000000)
+    throw std::runtime_error(fmt::format("{}: \"{}\" must be a whole number from 0 to 1000000", where, key));
+  return v.get<int>();
+}
+
+}  // namespace
+
+std::optional<std::vector<ParkingMissionLayout>> ParseParkingMissions(std::string_view json, std::string* error) {
+  try {
+    const nlohmann::json root = nlohmann::json::parse(json);
+    const auto& list = Member(root, "missions", "parking missions");
+    if (!list.is_array() || list.empty()) throw std::runtime_error("parking missions: \"missions\" must be a non-empty list");
+    std::vector<ParkingMissionLayout> out;
+    for (size_t i = 0; i < list.size(); ++i) {
+      const std::string where = fmt::format("mission {}", i);
+      const auto& m = list[i];
+      ParkingMissionLayout l;
+      l.name = Member(m, "name", where).get<std::string>();
+      const auto& start = Member(m, "start", where);
+      l.startPosition = ReadVec3(Member(start, "position", where + " start"), (where + " start position").c_str());
+      l.startYaw = Number(start, "yaw", where + " start");
+      const auto& spot = Member(m, "spot", where);
+      l.spotPosition = ReadVec3(Member(spot, "position", where + " spot"), (where + " spot position").c_str());
+      l.spotYaw = Number(spot, "yaw", where + " spot");
+      l.spotSize = ReadVec3(Member(spot, "size", where + " spot"), (where + " spot size").c_str());
+      if (l.spotSize.x <= 0 || l.spotSize.y <= 0 || l.spotSize.z <= 0)
+        throw std::runtime_error(where + ": the spot size must be positive");
+      const auto& reward = Member(m, "reward", where);
+      l.cash = Amount(reward, "cash", where + " reward");
+      l.diamond = Amount(reward, "diamond", where + " reward");
+      if (m.contains("obstacles")) {
+        for (const auto& o : m.at("obstacles")) {
+          ParkingObstacle ob;
+          ob.kind = Member(o, "kind", where + " obstacle").get<std::string>();
+          if (ob.kind != "car" && ob.kind != "wall" && ob.kind != "cone")
+            throw std::runtime_error(fmt::format("{}: unknown obstacle kind \"{}\"", where, ob.kind));
+          ob.position = ReadVec3(Member(o, "position", where + " obstacle"), (where + " obstacle position").c_str());
+          ob.yaw = o.contains("yaw") ? Number(o, "yaw", where + " obstacle") : 0.0f;
+          if (ob.kind == "wall") ob.size = ReadVec3(Member(o, "size", where + " wall"), (where + " wall size").c_str());
+          l.obstacles.push_back(ob);
+        }
+      }
+      out.push_back(std::move(l));
+    }
+    return out;
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return std::nullopt;
+  }
+}
+
+const std::vector<ParkingMissionLayout>& ShippedParkingMissions() {
+  static const std::vector<ParkingMissionLayout> missions = [] {
+    std::string error;
+    auto parsed = ParseParkingMissions(ShippedParkingJson(), &error);
+    if (!parsed) throw std::runtime_error("content/data/parking.json: " + error);
+    return *parsed;
+  }();
+  return missions;
+}
+
+// --- camera control ------------------------------------------------------------------------------
+
+void ParkingCameraControl::EngineStarted() {
+  if (auto* car = engine::VehicleSceneManager::Get().PlayerCar()) car->StartEngine();
+  auto* camera = engine::Eng().FindComponent<engine::VehicleCamera>();
+  // From the opening's cinematic view back to the player's view (behind the car at first).
+  if (camera && camera->ViewMode() == engine::VehicleCameraMode::Cinematic) camera->ChangeCamera();
+}
+
+void ParkingCameraControl::ChangeCamera() {
+  if (auto* camera = engine::Eng().FindComponent<engine::VehicleCamera>()) camera->ChangeCamera();
+}
+
+void ParkingCameraControl::BindHandlers(engine::HandlerTable& table) {
+  table.Add("EngineStarted", &ParkingCameraControl::EngineStarted);
+  table.Add("ChangeCamera", &ParkingCameraControl::ChangeCamera);
+}
+
+// --- the scene -------------------------------------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<engine::Material> Paint(const char* name, engine::Color c) {
+  auto m = engine::Material::Create(name);
+  m->SetColor(c);
+  return m;
+}
+
+SceneObject* Draw(SceneObject* o, MeshKind kind, Vec3 size, std::shared_ptr<engine::Material> material) {
+  auto* r = o->Add<engine::Renderer>();
+  r->mesh = engine::Eng().GetService<engine::Meshes>().Primitive(kind, size);
+  r->sharedMaterials = {std::move(material)};
+  return o;
+}
+
+SceneObject* Place(SceneObject* parent, std::string name, Vec3 at, float yaw = 0.0f) {
+  SceneObject* o = engine::Eng().CreateObject(std::move(name), parent);
+  o->GetTransform().SetPose(at, engine::FromEuler({0.0f, yaw, 0.0f}));
+  return o;
+}
+
+// A solid box standing on the ground at `foot`.
+SceneObject* Block(SceneObject* parent, std::string name, Vec3 foot, float yaw, Vec3 size, std::shared_ptr<engine::Material> m) {
+  SceneObject* o = Place(parent, std::move(name), foot + Vec3(0.0f, size.y * 0.5f, 0.0f), yaw);
+  o->Add<engine::BoxCollider>(size);
+  Draw(o, MeshKind::Box, size, std::move(m));
+  o->SetTag("Obstacle");
+  return o;
+}
+
+void Ground(SceneObject* parent) {
+  SceneObject* o = engine::Eng().CreateObject("Ground", parent);
+  const float h = 600.0f;
+  o->Add<engine::MeshCollider>(std::vector<Vec3>{{-h, 0, -h}, {-h, 0, h}, {h, 0, h}, {h, 0, -h}},
+                               std::vector<uint32_t>{0, 1, 2, 0, 2, 3});
+  Draw(o, MeshKind::Plane, {2 * h, 1.0f, 2 * h}, Paint("ParkingAsphalt", {0.2f, 0.21f, 0.23f, 1.0f}));
+}
+
+void Obstacle(SceneObject* parent, const ParkingObstacle& ob, int index) {
+  const std::string name = fmt::format("{}_{}", ob.kind == "car" ? "ParkedCar" : ob.kind == "wall" ? "Wall" : "Cone", index);
+  if (ob.kind == "car") {
+    SceneObject* car = Block(parent, name, ob.position, ob.yaw, {1.9f, 1.3f, 4.3f}, Paint("ParkedCarBody", {0.55f, 0.6f, 0.68f, 1.0f}));
+    Draw(Place(car, "Cabin", {0.0f, 0.95f, -0.2f}), MeshKind::Box, {1.6f, 0.6f, 2.2f}, Paint("ParkedCarGlass", {0.12f, 0.15f, 0.2f, 1.0f}));
+  } else if (ob.kind == "wall") {
+    Block(parent, name, ob.position, ob.yaw, ob.size, Paint("ParkingWall", {0.72f, 0.72f, 0.7f, 1.0f}));
+  } else {
+    SceneObject* cone = Place(parent, name, ob.position + Vec3(0.0f, 0.35f, 0.0f), ob.yaw);
+    cone->Add<engine::BoxCollider>(Vec3(0.4f, 0.7f, 0.4f));
+    cone->SetTag("Obstacle");
+    Draw(cone, MeshKind::Cylinder, {0.4f, 0.7f, 0.4f}, Paint("ParkingCone", {1.0f, 0.45f, 0.05f, 1.0f}));
+  }
+}
+
+// One mission object: its start point, the spot with its volume and the bobbing arrow over it.
+SceneObject* Mission(SceneObject* parent, const ParkingMissionLayout& l, int n) {
+  SceneObject* mission = engine::Eng().CreateObject(fmt::format("Mission_{}", n), parent);
+  auto* handler = mission->Add<ParkingMission_Handler>();
+  handler->MissionStartPosition = Place(mission, "StartPoint", l.startPosition, l.startYaw);
+  handler->MissionCompleteReward_Cash = l.cash;
+  handler->MissionCompleteReward_Diamond = l.diamond;
+
+  SceneObject* spot = Place(mission, fmt::format("ParkingSpot_{}", n), l.spotPosition, l.spotYaw);
+  spot->Add<engine::BoxCollider>(l.spotSize)->SetTrigger(true);
+  spot->Add<ParkingOuterTrigger>();
+  Draw(Place(spot, "SpotMark", {0.0f, -l.spotPosition.y + 0.01f, 0.0f}), MeshKind::Plane, {l.spotSize.x, 1.0f, l.spotSize.z},
+       Paint("ParkingSpotMark", {0.2f, 0.75f, 1.0f, 1.0f}));
+
+  SceneObject* arrow = Place(mission, "Arrow_3D", l.spotPosition + Vec3(0.0f, 2.5f, 0.0f));
+  arrow->GetTransform().SetEulerAngles({180.0f, 0.0f, 0.0f});  // points down at the spot
+  Draw(arrow, MeshKind::Wedge, {0.9f, 1.2f, 0.5f}, Paint("ParkingArrow", {1.0f, 0.85f, 0.1f, 1.0f}));
+  const Vec3 top = arrow->GetTransform().LocalPosition();
+  auto* bob = arrow->Add<engine::TweenAnimation>(engine::TweenAnimationKind::Move, top, top + Vec3(0.0f, 0.6f, 0.0f), 0.7f, "Bob");
+  bob->moveTarget = engine::MoveTarget::LocalPosition;
+  bob->loops = -1;
+  bob->loopType = engine::LoopType::Yoyo;
+  handler->Arrow_3D = arrow;
+  mission->Hide();
+  return mission;
+}
+
+engine::AudioSource* Sound(SceneObject* parent, const char* name, const char* clip, const char* group, bool loop) {
+  auto* s = engine::Eng().CreateObject(name, parent)->Add<engine::AudioSource>();
+  s->clip = engine::Eng().GetService<engine::AudioClips>().Get(clip);
+  s->loop = loop;
+  s->outputGroup = engine::Eng().GetService<engine::AudioMixers>().Main().FindGroup(group);
+  return s;
+}
+
+engine::Button* Wire(engine::Button* button, Parking_Missions_Manager* controller, const char* handler) {
+  ui::CallOnClick(*button, controller, handler);
+  return button;
+}
+
+}  // namespace
+
+void BuildParking(engine::Scene&) {
+  engine::Engine& e = engine::Eng();
+  AddAdsObject();
+  const auto& layouts = ShippedParkingMissions();
+
+  SceneObject* sun = Place(nullptr, "Sun", {0.0f, 60.0f, 0.0f});
+  sun->GetTransform().SetEulerAngles({50.0f, 30.0f, 0.0f});
+  auto* light = sun->Add<engine::Light>();
+  light->type = engine::LightType::Directional;
+  light->shadows = true;
+
+  SceneObject* world = e.CreateObject("ParkingLot");
+  Ground(world);
+  int obstacleIndex = 0;
+  for (const auto& l : layouts)
+    for (const auto& ob : l.obstacles) Obstacle(world, ob, obstacleIndex++);
+
+  // Cameras: the follow camera finds the spawned car as the active player car.
+  engine::VehicleCamera* follow = engine::BuildVehicleCamera(nullptr, "PlayerCamera");
+  follow->cinematicCamera = e.CreateObject("CinematicCameraSystem")->Add<engine::CinematicCamera>();
+
+  // Sounds.
+  SceneObject* audio = e.CreateObject("ParkingAudio");
+  engine::AudioSource* music = Sound(audio, "GameplayMusic", "music_gameplay", "Music", true);
+  music->playOnWake = true;
+  engine::AudioSource* tune = Sound(audio, "ParkingTune", "music_parking", "Music", true);
+  engine::AudioSource* win = Sound(audio, "FinishPoint_Music", "fanfare_win", "Music", false);
+  engine::AudioSource* failed = Sound(audio, "FailedAudio", "fail", "Sfx", false);
+
+  // The driving screen.
+  SceneObject* canvas = ui::MakeCanvas("ParkingCanvas");
+  engine::BuildDashboard(canvas);
+  SceneObject* controls = ui::MakeFill(canvas, "PlayerControls");
+  engine::BuildMobileControls(controls);
+
+  engine::Image* fill = ui::MakePanel(canvas, "ParkingFillEffect", ui::At({0.5f, 0.5f}, {0.0f, 160.0f}, {220.0f, 220.0f}),
+                                      ui::palette::Accent);
+  fill->type = engine::ImageType::Filled;
+  fill->fillMethod = engine::FillMethod::Radial360;
+  fill->SetFillAmount(0.0f);
+
+  SceneObject* victory = ui::MakeFill(canvas, "VictoryEffects");
+  for (int i = 0; i < 6; ++i) {
+    engine::Image* bit = ui::MakePanel(victory, fmt::format("Confetti_{}", i),
+                                       ui::At({0.15f + 0.14f * i, 1.0f}, {0.0f, 40.0f}, {36.0f, 36.0f}),
+                                       i % 2 ? ui::palette::Accent : engine::Color{0.3f, 0.8f, 1.0f, 1.0f});
+    auto* fall = bit->Owner()->Add<engine::TweenAnimation>(engine::TweenAnimationKind::Move, Vec3(0.0f, 40.0f, 0.0f),
+                                                           Vec3(0.0f, -1120.0f, 0.0f), 2.4f + 0.3f * i);
+    fall->loops = -1;
+  }
+  victory->Hide();
+
+  // The controller sits on its own object; the panels below are wired to it.
+  SceneObject* controllerObject = e.CreateObject("Parking_Missions_Manager");
+  auto* controller = controllerObject->Add<Parking_Missions_Manager>();
+  auto* cameraControl = controllerObject->Add<ParkingCameraControl>();
+
+  Wire(ui::MakeButton(controls, "Pause", "II", ui::At({1.0f, 1.0f}, {-110.0f, -90.0f}, {140.0f, 120.0f}), false), controller, "Pause");
+  Wire(ui::MakeButton(controls, "ApplyNOS", "NOS", ui::At({1.0f, 0.0f}, {-520.0f, 110.0f}, {180.0f, 140.0f})), controller, "ApplyNOS");
+  ui::CallOnClick(*ui::MakeButton(controls, "ChangeCamera", "VIEW", ui::At({1.0f, 1.0f}, {-290.0f, -90.0f}, {180.0f, 120.0f}), false),
+                  cameraControl, "ChangeCamera");
+  SceneObject* gauge = ui::MakeRect(controls, "SpeedMeterContainer", ui::At({0.0f, 1.0f}, {240.0f, -90.0f}, {400.0f, 120.0f}));
+  auto* meter = gauge->Add<SpeedMeterContainer>();
+  meter->SpeedMeter = ui::MakeProgressBar(gauge, "SpeedMeter", ui::At({0.5f, 0.0f}, {0.0f, 20.0f}, {380.0f, 24.0f}));
+  meter->RpmMeter = ui::MakeProgressBar(gauge, "RpmMeter", ui::At({0.5f, 0.0f}, {0.0f, -12.0f}, {380.0f, 12.0f}));
+  if (auto* speedFill = meter->SpeedMeter->fillRect.Get()) meter->SpeedFill_img = speedFill->Owner()->Get<engine::Image>();
+  meter->Speed_text = ui::MakeLabel(gauge, "Speed_text", "0", ui::text_size::Body, ui::At({0.5f, 1.0f}, {0.0f, -30.0f}, {380.0f, 60.0f}));
+
+  engine::Button* start = ui::MakeButton(canvas, "EngineStart_Btn", "START ENGINE", ui::At({0.5f, 0.0f}, {0.0f, 150.0f}, ui::kButtonSize));
+  ui::CallOnClick(*start, controller, "StartVehicleEngine");
+  ui::CallOnClick(*start, cameraControl, "EngineStarted");
+
+  // Pause panel.
+  engine::Image* pause = ui::MakePanel(canvas, "PauseScreen", ui::Centered({0.0f, 0.0f}, {760.0f, 640.0f}), ui::palette::Overlay);
+  ui::MakeLabel(pause->Owner(), "Title", "PAUSED", ui::text_size::Heading, ui::At({0.5f, 1.0f}, {0.0f, -90.0f}, {700.0f, 100.0f}),
+                ui::palette::Text, true);
+  Wire(ui::MakeButton(pause->Owner(), "Resume", "RESUME", ui::Centered({0.0f, 60.0f}, ui::kButtonSize)), controller, "Resume");
+  Wire(ui::MakeButton(pause->Owner(), "Restart", "RESTART", ui::Centered({0.0f, -100.0f}, ui::kButtonSize), false), controller, "Restart");
+  Wire(ui::MakeButton(pause->Owner(), "Home", "HOME", ui::Centered({0.0f, -250.0f}, ui::kButtonSize), false), controller, "Home");
+  pause->Owner()->Hide();
+
+  // Win panel.
+  engine::Image* done = ui::MakePanel(canvas, "MissionCompleteScreen", ui::Centered({0.0f, 0.0f}, {900.0f, 760.0f}), ui::palette::Overlay);
+  SceneObject* panel = done->Owner();
+  ui::MakeLabel(panel, "Title", "MISSION COMPLETE", ui::text_size::Heading, ui::At({0.5f, 1.0f}, {0.0f, -90.0f}, {860.0f, 100.0f}),
+                ui::palette::Text, true);
+  ui::MakeLabel(panel, "CashLabel", "CASH", ui::text_size::Body, ui::Centered({-200.0f, 150.0f}, {300.0f, 60.0f}), ui::palette::TextMuted);
+  ui::MakeLabel(panel, "DiamondLabel", "DIAMONDS", ui::text_size::Body, ui::Centered({200.0f, 150.0f}, {300.0f, 60.0f}), ui::palette::TextMuted);
+  controller->Cash_Reward_Txt = ui::MakeLabel(panel, "Cash_Reward_Txt", "0", ui::text_size::Heading, ui::Centered({-200.0f, 80.0f}, {300.0f, 90.0f}));
+  controller->Diamond_Reward_Txt =
+      ui::MakeLabel(panel, "Diamond_Reward_Txt", "0", ui::text_size::Heading, ui::Centered({200.0f, 80.0f}, {300.0f, 90.0f}));
+  engine::Button* next = Wire(ui::MakeButton(panel, "NextBtn", "NEXT", ui::Centered({0.0f, -60.0f}, ui::kButtonSize)), controller, "Next");
+  Wire(ui::MakeButton(panel, "Restart", "RESTART", ui::Centered({-240.0f, -240.0f}, ui::kButtonSize), false), controller, "Restart");
+  Wire(ui::MakeButton(panel, "Home", "HOME", ui::Centered({240.0f, -240.0f}, ui::kButtonSize), false), controller, "Home");
+  panel->Hide();
+
+  engine::Image* failedPanel = ui::MakePanel(canvas, "MissionFailedScreen", ui::Centered({0.0f, 0.0f}, {900.0f, 600.0f}), ui::palette::Overlay);
+  failedPanel->Owner()->Hide();
+
+  SceneObject* speedParticles = ui::MakeFill(canvas, "SpeedParticles");
+  for (int i = 0; i < 8; ++i) {
+    engine::Image* streak = ui::MakePanel(speedParticles, fmt::format("Streak_{}", i),
+                                          ui::At({i % 2 ? 0.08f : 0.92f, 0.1f + 0.1f * i}, {0.0f, 0.0f}, {160.0f, 6.0f}),
+                                          engine::Color{1.0f, 1.0f, 1.0f, 0.6f});
+    streak->raycastTarget = false;
+  }
+  speedParticles->Hide();
+
+  SceneObject* missions = e.CreateObject("Missions");
+  for (size_t i = 0; i < layouts.size(); ++i) controller->Missions.emplace_back(Mission(missions, layouts[i], static_cast<int>(i)));
+  controller->VictoryEffects = victory;
+  controller->speedParticles = speedParticles;
+  controller->PlayerCamera = follow;
+  controller->PlayerControls = controls;
+  controller->MissionCompleteScreen = panel;
+  controller->MissionFailedScreen = failedPanel->Owner();
+  controller->EngineStart_Btn = start;
+  controller->NextBtn = next;
+  controller->PauseScreen = pause->Owner();
+  controller->ParkingFillEffect = fill;
+  controller->GameplayMusic = music;
+  controller->ParkingTune = tune;
+  controller->FinishPoint_Music = win;
+  controller->FailedAudio = failed;
+
+  AddLoader();
+}
+
+}  // namespace backlot::content

@@ -1,0 +1,55 @@
+#pragma once
+// What the three driving-mode controllers (city, parking, stunts) share: the set-up of the spawned
+// car with its per-mode tuning, the cinematic opening, the tween restart routine and pause and
+// resume. Each controller keeps its own fields and calls these with them.
+#include "garage/VehicleData.h"
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Sequence.h"
+#include "platform/math/Math.h"
+#include "platform/vehicle/CarSetup.h"
+
+#include <string_view>
+#include <vector>
+
+namespace engine {
+class CarController;
+class SceneObject;
+class TweenAnimation;
+class VehicleCamera;
+}  // namespace engine
+
+namespace backlot {
+
+enum class DrivingMode { City, Parking, Stunts };
+
+// `base` with the mode's column of the tuning table applied. `recordTopSpeed` (km/h, from the
+// car's record) is the top speed of the city and the stunts; parking always tops out at 40.
+engine::CarSetup ModeCarSetup(const engine::CarSetup& base, DrivingMode mode, float recordTopSpeed);
+// Switches the car's own braking aid on; the other two aids stay as they are. A value outside the
+// enumeration (a hand-edited save file) switches nothing on.
+void SwitchOnBrakingAid(engine::CarSetup& setup, Breaking aid);
+
+// Steps 1 to 3 of the car set-up: finds the car's controller (stored in `car_Controller`), tunes it
+// for `mode` and switches on the record's braking aid. False, logged, when the car or its
+// controller is missing; the caller then skips the opening too.
+bool SetUpModeCar(DrivingMode mode, engine::SceneObject* currentPlayer, engine::Ref<engine::CarController>& car_Controller);
+
+// Spawns car template `templateName` at the pose as the player's car: named "PlayerCar", tagged
+// "Player" (the root and every collider object of the car, so the trigger volumes see it) and made
+// the active player car. Null, logged, when there is no such template.
+engine::SceneObject* SpawnPlayerCar(std::string_view templateName, engine::Vec3 position, engine::Quat rotation);
+
+// The cinematic opening: the follow camera goes to its cinematic view; `time` seconds of game time
+// later occlusion culling is switched off on its engine camera.
+engine::Sequence CinematicOpening(engine::Ref<engine::VehicleCamera> camera, float time);
+
+// Restarts, in hierarchy order, the first TweenAnimation of every active object under `parent`
+// (itself included), using `DAnimations` as the scratch list (empty again afterwards).
+void PlayAnimations(engine::SceneObject* parent, std::vector<engine::Ref<engine::TweenAnimation>>& DAnimations);
+
+// Pause: time scale 0, listener paused, pause panel shown, controls hidden. Resume undoes each.
+void PauseMode(engine::SceneObject* pauseScreen, engine::SceneObject* playerControls);
+void ResumeMode(engine::SceneObject* pauseScreen, engine::SceneObject* playerControls);
+
+}  // namespace backlot

@@ -1,0 +1,52 @@
+#include "modes/ParkingMission_Handler.h"
+
+#include "garage/Data_Info_Handler.h"
+#include "modes/ModeController.h"
+#include "modes/Parking_Missions_Manager.h"
+#include "platform/core/SceneObject.h"
+#include "platform/log/Log.h"
+#include "platform/storage/Prefs.h"
+#include "platform/ui/Graphics.h"
+#include "shell/PrefKeys.h"
+
+#include <string>
+
+namespace backlot {
+
+engine::Ref<ParkingMission_Handler> ParkingMission_Handler::instance;
+
+void ParkingMission_Handler::OnStart() {
+  instance = this;
+  CurrentCheckpoint = 0;
+  Parking_Missions_Manager* controller = Parking_Missions_Manager::instance.Get();
+  if (!controller) {
+    engine::log::Error("{}: no parking controller in the scene", Owner()->Name());
+    return;
+  }
+  if (auto* t = controller->Cash_Reward_Txt.Get()) t->text = std::to_string(MissionCompleteReward_Cash);
+  if (auto* t = controller->Diamond_Reward_Txt.Get()) t->text = std::to_string(MissionCompleteReward_Diamond);
+  InstantiatePlayer();
+}
+
+void ParkingMission_Handler::InstantiatePlayer() {
+  Parking_Missions_Manager* controller = Parking_Missions_Manager::instance.Get();
+  if (!controller) return;
+  Data_Info_Handler* holder = Data_Info_Handler::instance.Get();
+  if (!holder || !holder->garageData) {
+    engine::log::Error("{}: no garage catalogue to take the car from", Owner()->Name());
+    return;
+  }
+  const auto& cars = holder->garageData->Cars;
+  const int id = engine::Prefs().GetInt(keys::PlayerVehicleID);
+  if (id < 0 || id >= static_cast<int>(cars.size())) {
+    engine::log::Error("{}: car {} is not in the catalogue of {} cars", Owner()->Name(), id, cars.size());
+    return;
+  }
+  engine::SceneObject* start = MissionStartPosition.Get();
+  engine::SceneObject* at = start ? start : Owner();
+  controller->currentPlayer = SpawnPlayerCar(cars[static_cast<size_t>(id)].name, at->GetTransform().Position(),
+                                             at->GetTransform().Rotation());
+  controller->UpdateVehicle_Physics();
+}
+
+}  // namespace backlot

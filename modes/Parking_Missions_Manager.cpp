@@ -1,0 +1,172 @@
+#include "modes/Parking_Missions_Manager.h"
+
+#include "modes/ModeController.h"
+#include "modes/ParkingMission_Handler.h"
+#include "modes/PlayerVehicleSttings.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Time.h"
+#include "platform/log/Log.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/storage/Prefs.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Graphics.h"
+#include "platform/vehicle/CarController.h"
+#include "platform/vehicle/VehicleCamera.h"
+#include "services/AdsManager.h"
+#include "shell/LoadingManager.h"
+#include "shell/PrefKeys.h"
+#include "shell/Wallet.h"
+
+#include <algorithm>
+#include <string>
+
+namespace backlot {
+
+engine::Ref<Parking_Missions_Manager> Parking_Missions_Manager::instance;
+
+namespace {
+constexpr float kFillPerSecond = 0.3f;  // the fill takes 1 / 0.3 s, about 3.33 s, in the spot
+constexpr const char* kParkingScene = "Gameplay_Parking";
+constexpr const char* kMenuScene = "MainMenu";
+
+void Stop(const engine::Ref<engine::AudioSource>& s) {
+  if (auto* a = s.Get()) a->Stop();
+}
+}  // namespace
+
+void Parking_Missions_Manager::OnStart() {
+  instance = this;
+  if (auto* fill = ParkingFillEffect.Get()) fill->SetEnabled(false);
+  if (auto* controls = PlayerControls.Get()) controls->Hide();
+
+  const int count = static_cast<int>(Missions.size());
+  if (count == 0) {
+    engine::log::Error("Parking_Missions_Manager: the scene has no missions");
+    return;
+  }
+  const int stored = engine::Prefs().GetInt(keys::CurrentSelectedParkingEvent);
+  mission_ = std::clamp(stored, 0, count - 1);
+  if (mission_ != stored)
+    engine::log::Error("Parking_Missions_Manager: stored mission {} is not one of the {} missions; playing mission {}",
+                       stored, count, mission_);
+
+  engine::SceneObject* mission = Missions[static_cast<size_t>(mission_)].Get();
+  if (mission) {
+    mission->Show();  // its handler starts inside this call and spawns the car
+    PlayAnimations(mission);
+  }
+  if (auto* next = NextBtn.Get()) next->Owner()->SetActive(mission_ < count - 1);
+  if (auto* ads = AdsManager::instance.Get()) ads->_ShowBannerAd();
+}
+
+void Parking_Missions_Manager::UpdateVehicle_Physics() {
+  if (!SetUpModeCar(DrivingMode::Parking, currentPlayer.Get(), car_Controller)) return;
+  CinematicCamSettings(1.0f);
+}
+
+void Parking_Missions_Manager::CinematicCamSettings(float time) { StartSequence(CinematicOpening(PlayerCamera, time)); }
+
+void Parking_Missions_Manager::PlayAnimations(engine::SceneObject* parent) { backlot::PlayAnimations(parent, DAnimations); }
+
+void Parking_Missions_Manager::OnFrame() {
+  if (!StartFilling) return;
+  engine::Image* fill = ParkingFillEffect.Get();
+  if (!fill) return;
+  // Scaled frame time: a pause holds the fill where it is.
+  fill->SetFillAmount(fill->FillAmount() + static_cast<float>(engine::GameClock().Delta()) * kFillPerSecond);
+  if (fill->FillAmount() >= 1.0f) {
+    if (auto* spot = parkingTrigger.Get()) spot->SetEnabled(false);
+    StartFilling = false;
+    LevelComplete();
+  }
+}
+
+void Parking_Missions_Manager::LevelComplete() {
+  if (auto* car = car_Controller.Get())
+    if (auto* body = car->Body()) body->SetKinematic(true);
+  if (auto* fill = ParkingFillEffect.Get()) fill->SetEnabled(false);
+  if (auto* music = FinishPoint_Music.Get()) music->Play();
+  if (auto* camera = PlayerCamera.Get()) camera->GameplayStartAnimationCam();
+
+  ParkingMission_Handler* mission = ParkingMission_Handler::instance.Get();
+  const int cash = mission ? mission->MissionCompleteReward_Cash : 0;
+  const int diamonds = mission ? mission->MissionCompleteReward_Diamond : 0;
+  wallet::AddCash(cash);
+  wallet::AddDiamonds(diamonds);
+  if (auto* t = Cash_Reward_Txt.Get()) t->text = std::to_string(cash);
+  if (auto* t = Diamond_Reward_Txt.Get()) t->text = std::to_string(diamonds);
+
+  if (auto* panel = MissionCompleteScreen.Get()) panel->Show();
+  if (auto* effects = VictoryEffects.Get()) effects->Show();
+  if (auto* controls = PlayerControls.Get()) controls->Hide();
+  Stop(ParkingTune);
+
+  engine::PrefStore& prefs = engine::Prefs();
+  if (mission_ == prefs.GetInt(keys::TotalUnlockedEvents_Parking))
+    prefs.SetInt(keys::TotalUnlockedEvents_Parking, prefs.GetInt(keys::TotalUnlockedEvents_Parking) + 1);
+  prefs.SetInt(keys::ParkingStarsKey(mission_), 1);
+  engine::log::Info("parking mission {} won: +{} cash, +{} diamonds", mission_, cash, diamonds);
+}
+
+void Parking_Missions_Manager::StartVehicleEngine() {
+  if (auto* controls = PlayerControls.Get()) controls->Show();
+  if (auto* start = EngineStart_Btn.Get()) start->Owner()->Hide();
+}
+
+void Parking_Missions_Manager::Pause() { PauseMode(PauseScreen.Get(), PlayerControls.Get()); }
+void Parking_Missions_Manager::Resume() { ResumeMode(PauseScreen.Get(), PlayerControls.Get()); }
+
+void Parking_Missions_Manager::Leave() {
+  if (auto* effects = VictoryEffects.Get()) effects->Hide();
+  Stop(ParkingTune);
+  Stop(FinishPoint_Music);
+  if (auto* music = GameplayMusic.Get())
+    if (!music->IsPlaying()) music->Play();
+  if (auto* ads = AdsManager::instance.Get()) ads->_ShowInterstitialAd();
+}
+
+namespace {
+void LoadThenUnpause(const char* scene) {
+  if (auto* loader = LoadingManager::instance.Get()) loader->LoadScene(scene);
+  else engine::log::Error("no loader in the scene to open {}", scene);
+  // Last: an interstitial that shows pauses the audio and leaves lifting it to us.
+  engine::Eng().GetService<engine::AudioListenerState>().SetPaused(false);
+}
+}  // namespace
+
+void Parking_Missions_Manager::Next() {
+  Leave();
+  engine::PrefStore& prefs = engine::Prefs();
+  prefs.SetInt(keys::CurrentSelectedParkingEvent, prefs.GetInt(keys::CurrentSelectedParkingEvent) + 1);
+  LoadThenUnpause(kParkingScene);
+}
+
+void Parking_Missions_Manager::Restart() {
+  Leave();
+  LoadThenUnpause(kParkingScene);
+}
+
+void Parking_Missions_Manager::Home() {
+  Leave();
+  LoadThenUnpause(kMenuScene);
+}
+
+void Parking_Missions_Manager::ApplyNOS() {
+  if (auto* boost = PlayerVehicleSttings::instance.Get()) boost->StartSpeedBoost();
+}
+
+void Parking_Missions_Manager::BindHandlers(engine::HandlerTable& table) {
+  table.Add("StartVehicleEngine", &Parking_Missions_Manager::StartVehicleEngine);
+  table.Add("Pause", &Parking_Missions_Manager::Pause);
+  table.Add("Resume", &Parking_Missions_Manager::Resume);
+  table.Add("Next", &Parking_Missions_Manager::Next);
+  table.Add("Restart", &Parking_Missions_Manager::Restart);
+  table.Add("Home", &Parking_Missions_Manager::Home);
+  table.Add("ApplyNOS", &Parking_Missions_Manager::ApplyNOS);
+  table.Add("LevelComplete", &Parking_Missions_Manager::LevelComplete);
+}
+
+}  // namespace backlot

@@ -1,0 +1,34 @@
+#pragma once
+// The driving screen's speed gauge: the dashboard speed as a slider, a number and a colour band
+// (green up to 100 km/h, yellow up to 200, red above).
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/math/Math.h"
+
+namespace engine {
+class CarController;
+class Image;
+class Slider;
+class Text;
+}  // namespace engine
+
+namespace backlot {
+
+class SpeedMeterContainer : public engine::Component {
+ public:
+  engine::Ref<engine::Slider> SpeedMeter;
+  engine::Ref<engine::Slider> RpmMeter;          // gets its maximum only
+  engine::Ref<engine::Image> SpeedFill_img;      // the speed slider's fill
+  engine::Ref<engine::Image> RpmFill_img;        // unused
+  engine::Ref<engine::Text> Speed_text;
+  engine::Ref<engine::Text> Rpm_text;            // unused
+  engine::Ref<engine::CarController> car_Controller;  // the first car found when enabled
+
+  // The band colour for a gauge value.
+  static engine::Color BandColor(float value);
+
+  void OnEnable() override;
+  void OnFrame() override;
+};
+
+}  // namespace backlot
