@@ -100,11 +100,15 @@ std::optional<std::vector<ParkingMissionLayout>> ParseParkingMissions(std::strin
         for (const auto& o : m.at("obstacles")) {
           ParkingObstacle ob;
           ob.kind = Member(o, "kind", where + " obstacle").get<std::string>();
-          if (ob.kind != "car" && ob.kind != "wall" && ob.kind != "cone")
+          if (ob.kind != "car" && ob.kind != "wall" && ob.kind != "cone" && ob.kind != "ramp")
             throw std::runtime_error(fmt::format("{}: unknown obstacle kind \"{}\"", where, ob.kind));
           ob.position = ReadVec3(Member(o, "position", where + " obstacle"), (where + " obstacle position").c_str());
           ob.yaw = o.contains("yaw") ? Number(o, "yaw", where + " obstacle") : 0.0f;
-          if (ob.kind == "wall") ob.size = ReadVec3(Member(o, "size", where + " wall"), (where + " wall size").c_str());
+          if (ob.kind == "wall" || ob.kind == "ramp") {
+            ob.size = ReadVec3(Member(o, "size", where + " " + ob.kind), (where + " " + ob.kind + " size").c_str());
+            if (ob.size.x <= 0 || ob.size.y <= 0 || ob.size.z <= 0)
+              throw std::runtime_error(fmt::format("{}: a {} size must be positive", where, ob.kind));
+          }
           l.obstacles.push_back(ob);
         }
       }
@@ -185,8 +189,25 @@ void Ground(SceneObject* parent) {
   Draw(o, MeshKind::Plane, {2 * h, 1.0f, 2 * h}, Paint("ParkingAsphalt", {0.2f, 0.21f, 0.23f, 1.0f}));
 }
 
+// A ramp climbing from `foot` along its yaw: a wedge with a solid top and back.
+void Ramp(SceneObject* parent, std::string name, const ParkingObstacle& ob) {
+  const Vec3 size = ob.size;  // width, rise, run
+  const Vec3 centre = ob.position + engine::Rotate(engine::FromEuler({0.0f, ob.yaw, 0.0f}), Vec3(0.0f, size.y, size.z) * 0.5f);
+  SceneObject* o = Place(parent, std::move(name), centre, ob.yaw);
+  const float x = size.x * 0.5f, y = size.y * 0.5f, z = size.z * 0.5f;
+  o->Add<engine::MeshCollider>(std::vector<Vec3>{{-x, -y, -z}, {x, -y, -z}, {x, y, z}, {-x, y, z}, {x, -y, z}, {-x, -y, z}},
+                               std::vector<uint32_t>{0, 3, 2, 0, 2, 1, 3, 5, 4, 3, 4, 2, 0, 5, 3, 1, 2, 4});
+  Draw(o, MeshKind::Wedge, size, Paint("ParkingRamp", {0.45f, 0.46f, 0.48f, 1.0f}));
+  o->SetTag("Ramp");
+}
+
 void Obstacle(SceneObject* parent, const ParkingObstacle& ob, int index) {
-  const std::string name = fmt::format("{}_{}", ob.kind == "car" ? "ParkedCar" : ob.kind == "wall" ? "Wall" : "Cone", index);
+  const char* kind = ob.kind == "car" ? "ParkedCar" : ob.kind == "wall" ? "Wall" : ob.kind == "ramp" ? "Ramp" : "Cone";
+  const std::string name = fmt::format("{}_{}", kind, index);
+  if (ob.kind == "ramp") {
+    Ramp(parent, name, ob);
+    return;
+  }
   if (ob.kind == "car") {
     SceneObject* car = Block(parent, name, ob.position, ob.yaw, {1.9f, 1.3f, 4.3f}, Paint("ParkedCarBody", {0.55f, 0.6f, 0.68f, 1.0f}));
     Draw(Place(car, "Cabin", {0.0f, 0.95f, -0.2f}), MeshKind::Box, {1.6f, 0.6f, 2.2f}, Paint("ParkedCarGlass", {0.12f, 0.15f, 0.2f, 1.0f}));

@@ -21,10 +21,10 @@ class Scene;
 namespace backlot::content {
 
 struct ParkingObstacle {
-  std::string kind;          // "car", "wall" or "cone"
-  engine::Vec3 position{0};  // on the ground
-  float yaw = 0;             // degrees
-  engine::Vec3 size{0};      // walls only: width, height, length
+  std::string kind;          // "car", "wall", "cone" or "ramp"
+  engine::Vec3 position{0};  // where it stands (a ramp: the middle of its foot)
+  float yaw = 0;             // degrees (a ramp climbs along it)
+  engine::Vec3 size{0};      // walls: width, height, length; ramps: width, rise, run
 };
 
 struct ParkingMissionLayout {

@@ -14,6 +14,7 @@ namespace engine {
 namespace {
 
 constexpr float kKmh = 3.6f;
+constexpr float kLeadIn = 8.0f;  // m more to turn onto a bay's axis before its straight run-in
 
 // Box of a target volume in the world: centre, rotation and half extents.
 struct Volume {
@@ -44,6 +45,7 @@ std::string_view AutopilotStateName(AutopilotState s) {
     case AutopilotState::Idle: return "idle";
     case AutopilotState::Driving: return "driving";
     case AutopilotState::Reversing: return "reversing";
+    case AutopilotState::Turning: return "turning";
     case AutopilotState::Arrived: return "arrived";
   }
   return "idle";
@@ -54,26 +56,118 @@ CarController* Autopilot::Car() {
   return car_.Get();
 }
 
+void Autopilot::Reset() {
+  stuckFor_ = reverseFor_ = stillFor_ = 0.0f;
+  heading_ = 0.0f;
+  reversals_ = 0;
+  reverseUntilFacing_ = false;
+  approach_.clear();
+  nextApproach_ = 0;
+  bayHalfLength_ = bayHalfWidth_ = 0.0f;
+  closest_ = 1e9f;
+  noProgressFor_ = 0.0f;
+}
+
 void Autopilot::DriveTo(SceneObject* target) {
+  Reset();
   target_ = target;
   hasTarget_ = target != nullptr;
   if (target) point_ = target->GetTransform().Position();
   state_ = hasTarget_ ? AutopilotState::Driving : AutopilotState::Idle;
-  stuckFor_ = reverseFor_ = stillFor_ = 0.0f;
-  heading_ = 0.0f;
-  reversals_ = 0;
   if (CarController* car = Car()) car->externallyDriven = hasTarget_;
+  if (hasTarget_) PlanApproach();
 }
 
 void Autopilot::DriveTo(Vec3 point) {
+  Reset();
   target_.Reset();
   point_ = point;
   hasTarget_ = true;
   state_ = AutopilotState::Driving;
-  stuckFor_ = reverseFor_ = stillFor_ = 0.0f;
-  heading_ = 0.0f;
-  reversals_ = 0;
   if (CarController* car = Car()) car->externallyDriven = true;
+}
+
+void Autopilot::PlanApproach() {
+  SceneObject* target = target_.Get();
+  CarController* car = Car();
+  Volume v;
+  if (!target || !car || !VolumeOf(target, v)) return;
+  // Only a long volume has ends to come in by.
+  const bool alongZ = v.half.z >= v.half.x;
+  const float halfLength = alongZ ? v.half.z : v.half.x, halfWidth = alongZ ? v.half.x : v.half.z;
+  if (halfLength < halfWidth * 1.3f) return;
+  Vec3 axis = engine::Rotate(v.rotation, alongZ ? Vec3(0, 0, 1) : Vec3(1, 0, 0));
+  axis.y = 0.0f;
+  if (Magnitude(axis) < 0.5f) return;  // a volume standing on end
+  axis = Normalized(axis);
+
+  // The open end: the one with the longer free run out of the bay (a bay against a wall has one);
+  // with both open, the end on the car's side.
+  Physics& physics = Physics::Of(*this);
+  const RigidBody* self = car->Body();
+  const Vec3 side(axis.z, 0.0f, -axis.x);
+  const float reach = halfLength + approachRun + kLeadIn;
+  const Vec3 eye = v.centre - Vec3(0.0f, v.half.y, 0.0f) + Vec3(0.0f, eyeHeight, 0.0f);
+  float free[2];
+  for (int i = 0; i < 2; ++i) {
+    const Vec3 dir = axis * (i == 0 ? 1.0f : -1.0f);
+    free[i] = reach;
+    for (float offset : {0.0f, -halfWidth * 0.7f, halfWidth * 0.7f}) {
+      RaycastHit hit;
+      if (physics.Raycast(eye + side * offset, dir, reach, obstacleMask, hit, QueryTriggers::Ignore, self) && hit.normal.y < 0.75f)
+        free[i] = std::min(free[i], hit.distance);
+    }
+  }
+  const Vec3 toCar = car->GetTransform().Position() - v.centre;
+  int open = free[0] > free[1] + 0.5f ? 0 : free[1] > free[0] + 0.5f ? 1 : (glm::dot(toCar, axis) >= 0.0f ? 0 : 1);
+  // Both ends closed (a gap at a kerb): it goes in from the side, straight for the middle.
+  if (free[open] < halfLength + 4.5f) return;
+  bayAxis_ = axis * (open == 0 ? 1.0f : -1.0f);
+  bayCentre_ = v.centre;
+  bayHalfLength_ = halfLength;
+  bayHalfWidth_ = halfWidth;
+  // The lead-in point on the axis, far enough out to turn onto the axis from there.
+  const float run = std::max(3.5f, std::min(approachRun + kLeadIn, free[open] - halfLength - 1.0f));
+  approach_.push_back(v.centre + bayAxis_ * (halfLength + run));
+  PassApproachPoints();
+}
+
+// Drops the run-in points the car no longer needs: reached, or already behind it on a straight
+// line into the bay.
+void Autopilot::PassApproachPoints() {
+  CarController* car = car_.Get();
+  if (!car) return;
+  const Transform& t = car->GetTransform();
+  const Vec3 rel = t.Position() - bayCentre_;
+  const float out = glm::dot(rel, bayAxis_);
+  const Vec3 side(bayAxis_.z, 0.0f, -bayAxis_.x);
+  const float across = std::fabs(glm::dot(rel, side));
+  Vec3 forward = t.Forward();
+  forward.y = 0.0f;
+  const bool linedUp = Magnitude(forward) > 0.1f && glm::dot(Normalized(forward), -bayAxis_) > std::cos(25.0f * Deg2Rad) &&
+                       across < std::max(0.5f, bayHalfWidth_ - 0.6f);
+  const float facing = Magnitude(forward) > 0.1f ? glm::dot(Normalized(forward), -bayAxis_) : 0.0f;
+  while (nextApproach_ < approach_.size()) {
+    const Vec3 p = approach_[nextApproach_];
+    Vec3 d = p - t.Position();
+    d.y = 0.0f;
+    const float pointOut = glm::dot(p - bayCentre_, bayAxis_);
+    // Reached the wrong way round: turn there to face the bay first.
+    if (Magnitude(d) < 2.5f && facing <= 0.5f && state_ == AutopilotState::Driving) {
+      state_ = AutopilotState::Turning;
+      turnYaw_ = YawOf(-bayAxis_);
+      turnForward_ = true;
+      turnMoveFor_ = 0.0f;
+      break;
+    }
+    if (Magnitude(d) < 2.5f || (linedUp && out <= pointOut + 0.5f)) {
+      ++nextApproach_;
+      closest_ = 1e9f;
+      noProgressFor_ = 0.0f;
+      continue;
+    }
+    break;
+  }
 }
 
 void Autopilot::Stop() {
@@ -91,6 +185,14 @@ void Autopilot::OnDisable() {
 }
 
 Vec3 Autopilot::AimPoint() const {
+  if (nextApproach_ < approach_.size()) return approach_[nextApproach_];
+  if (bayHalfLength_ > 0.0f) {
+    // The run-in: follow the bay's axis, aiming a few metres down it from where the car is.
+    if (const CarController* car = car_.Get()) {
+      const float out = glm::dot(car->GetTransform().Position() - bayCentre_, bayAxis_);
+      return bayCentre_ + bayAxis_ * Clamp(out - 5.0f, 0.0f, bayHalfLength_ + approachRun);
+    }
+  }
   if (SceneObject* t = target_.Get()) {
     Volume v;
     return VolumeOf(t, v) ? v.centre : t->GetTransform().Position();
@@ -118,7 +220,12 @@ bool Autopilot::Inside() const {
 float Autopilot::DistanceToTarget() const {
   const CarController* car = car_.Get();
   if (!car) return 0.0f;
-  Vec3 d = AimPoint() - car->GetTransform().Position();
+  Vec3 target = point_;
+  if (SceneObject* t = target_.Get()) {
+    Volume v;
+    target = VolumeOf(t, v) ? v.centre : t->GetTransform().Position();
+  }
+  Vec3 d = target - car->GetTransform().Position();
   d.y = 0.0f;
   return Magnitude(d);
 }
@@ -129,18 +236,61 @@ float Autopilot::FreeDistance(Vec3 origin, Vec3 direction, Vec3 side, float half
   float free = reach;
   for (float offset : {0.0f, -halfWidth, halfWidth}) {
     RaycastHit hit;
-    if (physics.Raycast(origin + side * offset, direction, reach, obstacleMask, hit, QueryTriggers::Ignore, self))
+    // A face the car could drive up is way, not wall.
+    if (physics.Raycast(origin + side * offset, direction, reach, obstacleMask, hit, QueryTriggers::Ignore, self) &&
+        hit.normal.y < 0.75f)
       free = std::min(free, hit.distance);
   }
   return free;
 }
 
-void Autopilot::BeginReverse(float steer) {
+void Autopilot::BeginReverse(float steer, bool untilFacing) {
   state_ = AutopilotState::Reversing;
+  reverseUntilFacing_ = untilFacing;
+  noProgressFor_ = 0.0f;
+  closest_ = 1e9f;
   reverseFor_ = 0.0f;
   reverseSteer_ = steer;
   stuckFor_ = 0.0f;
   ++reversals_;
+}
+
+// Turning round where it stands: forward with the wheels turned towards the heading it wants,
+// then back with them turned the other way, until it faces within 25° of it.
+void Autopilot::TurnStep(CarController& car, float carYaw, Vec3 eye, float halfWidth, float halfLength) {
+  const float dt = GameClock().Delta();
+  const float error = DeltaAngle(carYaw, turnYaw_);
+  CarInputs in;
+  if (std::fabs(error) < 25.0f) {
+    state_ = AutopilotState::Driving;
+    if (nextApproach_ < approach_.size()) ++nextApproach_;
+    closest_ = 1e9f;
+    noProgressFor_ = 0.0f;
+    in.brake = 1.0f;
+    car.SetInputs(in);
+    return;
+  }
+  turnMoveFor_ += dt;
+  const float speed = car.ForwardSpeed();
+  const Vec3 ahead = FlatDirection(carYaw), right = FlatDirection(carYaw + 90.0f);
+  const float room = turnForward_ ? FreeDistance(eye + ahead * (halfLength * 0.8f), ahead, right, halfWidth, 3.0f)
+                                  : FreeDistance(eye, -ahead, right, halfWidth, halfLength + 2.0f) - halfLength;
+  if (turnMoveFor_ > 3.0f || room < 1.2f) {
+    // Stop, then the other move.
+    in.brake = 1.0f;
+    if (std::fabs(speed) < 0.3f) {
+      turnForward_ = !turnForward_;
+      turnMoveFor_ = 0.0f;
+    }
+    car.SetInputs(in);
+    return;
+  }
+  const float side = error >= 0.0f ? 1.0f : -1.0f;
+  in.steer = turnForward_ ? side : -side;
+  const float want = 2.0f;  // m/s
+  if (std::fabs(speed) < want) in.throttle = turnForward_ ? 0.5f : -0.5f;
+  if ((turnForward_ && speed < -0.3f) || (!turnForward_ && speed > 0.3f)) in.throttle = 0.0f, in.brake = 1.0f;
+  car.SetInputs(in);
 }
 
 void Autopilot::OnPhysicsStep() {
@@ -171,15 +321,41 @@ void Autopilot::OnPhysicsStep() {
     halfWidth = body->Size().x * 0.5f + 0.25f;
     halfLength = body->Size().z * 0.5f;
   }
+  if (nextApproach_ < approach_.size()) PassApproachPoints();
   const Vec3 eye = pos + t.Up() * eyeHeight;
   // The way ahead is looked for from the nose: that is what has to get through first.
   const Vec3 nose = eye + FlatDirection(carYaw) * (halfLength * 0.8f);
+
+  if (state_ == AutopilotState::Turning) {
+    TurnStep(*car, carYaw, eye, halfWidth, halfLength);
+    return;
+  }
 
   const Vec3 aim = AimPoint();
   Vec3 toAim = aim - pos;
   toAim.y = 0.0f;
   const float distance = Magnitude(toAim);
   const float targetAngle = Clamp(DeltaAngle(carYaw, YawOf(toAim)), -90.0f, 90.0f);
+  // What is left to drive: to the aim point, then through the remaining run-in to the target.
+  float pathLeft = distance;
+  for (size_t i = nextApproach_; i < approach_.size(); ++i)
+    pathLeft += Distance(approach_[i], i + 1 < approach_.size() ? approach_[i + 1] : bayCentre_);
+
+  // Circling a point inside its turn: no closer for a while. Back up towards it and try again.
+  if (state_ == AutopilotState::Driving) {
+    if (distance < closest_ - 0.5f) {
+      closest_ = distance;
+      noProgressFor_ = 0.0f;
+    } else {
+      noProgressFor_ += dt;
+    }
+    if (noProgressFor_ > 5.0f && std::fabs(targetAngle) > 45.0f) {
+      BeginReverse(targetAngle >= 0.0f ? -1.0f : 1.0f, true);
+      in.brake = 1.0f;
+      car->SetInputs(in);
+      return;
+    }
+  }
 
   // Free way across the front, and the best heading.
   const float reach = lookAhead;
@@ -213,7 +389,8 @@ void Autopilot::OnPhysicsStep() {
     const Vec3 back = -FlatDirection(carYaw);
     const float room = FreeDistance(eye, back, FlatDirection(carYaw + 90.0f), halfWidth, 4.0f);
     const bool open = direct || bestFree >= std::min(reach, 9.0f);
-    if ((reverseFor_ > 0.8f && open) || room < 2.6f || reverseFor_ > 5.0f) {
+    const bool done = reverseUntilFacing_ ? (reverseFor_ > 0.8f && std::fabs(targetAngle) < 30.0f) : (reverseFor_ > 0.8f && open);
+    if (done || room < 2.6f || reverseFor_ > 5.0f) {
       state_ = AutopilotState::Driving;
       in.brake = 1.0f;
     } else {
@@ -247,7 +424,7 @@ void Autopilot::OnPhysicsStep() {
   float want = cruiseKmh / kKmh;
   want = std::min(want, Lerp(cruiseKmh, cornerKmh, std::fabs(bestAngle) / 60.0f) / kKmh);
   if (!direct) want = std::min(want, std::sqrt(2.0f * planBraking * std::max(0.0f, bestFree - 2.5f)) + 1.0f);
-  want = std::min(want, std::sqrt(2.0f * planBraking * std::max(0.0f, distance - 0.5f)) + 1.2f);
+  want = std::min(want, std::sqrt(2.0f * planBraking * std::max(0.0f, pathLeft - 0.5f)) + 1.2f);
   const float error = want - speed;
   if (error > 0.0f)
     in.throttle = Clamp(0.25f + error * 0.35f, 0.0f, 1.0f);

@@ -5,7 +5,16 @@
 // Each physics step it looks ahead with line casts fanned across the car's front, each as wide
 // as the car, and steers for the free direction closest to the target; it slows for turns, for
 // obstacles ahead and for the target, and backs out with the wheels turned when it is stuck or
-// faces a dead end. While it drives, the player's controls leave the car alone.
+// faces a dead end. Surfaces it could drive up (ramps, kerbs with a gentle face) do not count
+// as obstacles.
+//
+// A long volume (a parking bay) is entered along its length from the open end: the autopilot
+// first drives to a lead-in point on the bay's axis well out of the bay (`approachRun` plus room to
+// turn), then follows the axis in, so that it arrives straight; it skips the lead-in point when it
+// is already lined up. A bay closed at both ends (a gap at a kerb) is driven into from the side. When
+// it circles a point it cannot reach in one turn, it backs up towards it and tries again; at a
+// bay's lead-in point facing the wrong way it turns round in forward and reverse moves.
+// While it drives, the player's controls leave the car alone.
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/math/Math.h"
@@ -13,12 +22,13 @@
 #include "platform/vehicle/CarController.h"
 
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
 class SceneObject;
 
-enum class AutopilotState { Idle, Driving, Reversing, Arrived };
+enum class AutopilotState { Idle, Driving, Reversing, Turning, Arrived };
 std::string_view AutopilotStateName(AutopilotState state);
 
 class Autopilot final : public Component {
@@ -30,6 +40,7 @@ class Autopilot final : public Component {
   float pointRadius = 1.5f;        // m: how close counts as there for a point target
   float lookAhead = 16.0f;         // m of way it looks for
   float eyeHeight = 0.55f;         // m above the car's origin the line casts run
+  float approachRun = 9.0f;        // m of straight run-in out of a bay's open end
   LayerMask obstacleMask = AllLayers;
 
   // Drive to the volume of `target` (its box collider, if it has one) or else to its position.
@@ -46,6 +57,8 @@ class Autopilot final : public Component {
   Vec3 AimPoint() const;
   // Times it has backed out since DriveTo.
   int Reversals() const { return reversals_; }
+  // The lead-in points it still has to pass before the target (none for a point or a square volume).
+  int ApproachPointsLeft() const { return static_cast<int>(approach_.size() - nextApproach_); }
 
   void OnPhysicsStep() override;
   void OnDisable() override;
@@ -53,7 +66,11 @@ class Autopilot final : public Component {
  private:
   CarController* Car();
   float FreeDistance(Vec3 origin, Vec3 direction, Vec3 side, float halfWidth, float reach) const;
-  void BeginReverse(float steer);
+  void BeginReverse(float steer, bool untilFacing = false);
+  void TurnStep(CarController& car, float carYaw, Vec3 eye, float halfWidth, float halfLength);
+  void PlanApproach();
+  void PassApproachPoints();
+  void Reset();
 
   Ref<CarController> car_;
   Ref<SceneObject> target_;
@@ -66,6 +83,20 @@ class Autopilot final : public Component {
   float reverseSteer_ = 0.0f;
   float stillFor_ = 0.0f;       // s standing inside the target
   int reversals_ = 0;
+  bool reverseUntilFacing_ = false;  // backing up to face a point it circled
+  float turnYaw_ = 0.0f;             // the heading a turn in moves ends at
+  bool turnForward_ = true;          // the move under way
+  float turnMoveFor_ = 0.0f;         // s into it
+  // The run-in into a bay: its points, the next one, and the bay's axis out of its open end.
+  std::vector<Vec3> approach_;
+  size_t nextApproach_ = 0;
+  Vec3 bayCentre_{0.0f};
+  Vec3 bayAxis_{0.0f};
+  float bayHalfLength_ = 0.0f;
+  float bayHalfWidth_ = 0.0f;
+  // Progress watch: the closest it came to the aim point, and how long since it last got closer.
+  float closest_ = 1e9f;
+  float noProgressFor_ = 0.0f;
 };
 
 }  // namespace engine

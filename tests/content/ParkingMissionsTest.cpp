@@ -1,0 +1,136 @@
+// Every shipped parking mission, played from its start point with every car of the catalogue: the
+// engine start hands the camera back to the player, the autopilot parks in the mission's spot and
+// the fill wins it. This is what keeps the mission layouts drivable as they change.
+#include "app/Game.h"
+#include "content/Gameplay_Parking.h"
+#include "content/cars/CarContent.h"
+#include "garage/Data_Info_Handler.h"
+#include "modes/Parking_Missions_Manager.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/log/Log.h"
+#include "platform/storage/Prefs.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/vehicle/Autopilot.h"
+#include "platform/vehicle/CarController.h"
+#include "platform/vehicle/VehicleCamera.h"
+#include "shell/PrefKeys.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace backlot {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct MissionRun {
+  int mission;
+  int car;
+};
+
+class EveryMission : public ::testing::TestWithParam<MissionRun> {
+ protected:
+  void SetUp() override {
+    engine::log::SetConsole(false);
+    engine::log::ClearCaptured();
+    dir_ = fs::temp_directory_path() / fmt::format("bl_missions_{}_{}_{}", ::getpid(), GetParam().mission, GetParam().car);
+    fs::remove_all(dir_);
+    GameOptions o;
+    o.headless = true;
+    o.dataDir = dir_.string();
+    o.startScene = "Gameplay_Parking";
+    game_ = std::make_unique<Game>(o);
+    std::string error;
+    ASSERT_TRUE(game_->Setup(&error)) << error;
+  }
+  void TearDown() override {
+    game_.reset();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    engine::log::SetConsole(true);
+  }
+  void Run(double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60.0); ++i) game_->Frame(1.0 / 60.0);
+  }
+
+  fs::path dir_;
+  std::unique_ptr<Game> game_;
+};
+
+TEST_P(EveryMission, TheAutopilotParksAndWins) {
+  const MissionRun run = GetParam();
+  engine::Engine& e = game_->GetEngine();
+  engine::Prefs().SetInt(keys::PlayerVehicleID, run.car);
+  engine::Prefs().SetInt(keys::CurrentSelectedParkingEvent, run.mission);
+  engine::Prefs().SetInt(keys::TotalUnlockedEvents_Parking, run.mission);
+  game_->Boot();
+  Run(0.1);
+
+  Parking_Missions_Manager* c = Parking_Missions_Manager::instance.Get();
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->CurrentMission(), run.mission);
+  engine::CarController* car = c->car_Controller.Get();
+  ASSERT_NE(car, nullptr);
+  auto* camera = e.FindComponent<engine::VehicleCamera>();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->ViewMode(), engine::VehicleCameraMode::Cinematic);
+
+  auto* start = e.Find("EngineStart_Btn");
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(e.GetService<engine::EventSystem>().Click(*start->Get<engine::Button>()), "");
+  EXPECT_EQ(camera->ViewMode(), engine::VehicleCameraMode::Behind) << "the engine start hands the camera back";
+  EXPECT_TRUE(car->EngineRunning());
+
+  engine::SceneObject* spot = e.Find(fmt::format("ParkingSpot_{}", run.mission));
+  ASSERT_NE(spot, nullptr);
+  auto* pilot = car->Owner()->Add<engine::Autopilot>();
+  pilot->DriveTo(spot);
+  double driven = 0;
+  std::string trail;  // where it went, for the failure message
+  while (!pilot->Arrived() && driven < 120.0) {
+    Run(0.5);
+    driven += 0.5;
+    const engine::Vec3 p = car->GetTransform().Position();
+    trail += fmt::format(" ({:.1f} {:.1f} {:.1f} {} {})", p.x, p.y, p.z, engine::AutopilotStateName(pilot->State()),
+                         pilot->ApproachPointsLeft());
+  }
+  ASSERT_TRUE(pilot->Arrived()) << fmt::format("car {} is {:.1f} m from the spot of mission {} after {} s ({} reversals); went{}",
+                                               run.car, pilot->DistanceToTarget(), run.mission, driven, pilot->Reversals(), trail);
+  Run(3.5);
+  EXPECT_TRUE(c->MissionCompleteScreen->ActiveInHierarchy()) << "the fill did not win it";
+  const auto& layout = content::ShippedParkingMissions()[static_cast<size_t>(run.mission)];
+  EXPECT_EQ(engine::Prefs().GetInt(keys::TotalCash), layout.cash);
+  EXPECT_EQ(engine::Prefs().GetInt(keys::TotalUnlockedEvents_Parking), run.mission + 1);
+  RecordProperty("driven_seconds", std::to_string(driven));
+}
+
+std::vector<MissionRun> AllRuns() {
+  std::vector<MissionRun> runs;
+  const int missions = static_cast<int>(content::ShippedParkingMissions().size());
+  const int cars = static_cast<int>(content::cars::ShippedContent().cars.size());
+  for (int m = 0; m < missions; ++m)
+    for (int c = 0; c < cars; ++c) runs.push_back({m, c});
+  return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, EveryMission, ::testing::ValuesIn(AllRuns()),
+                         [](const auto& p) { return fmt::format("Mission{}_Car{}", p.param.mission, p.param.car); });
+
+TEST(ShippedMissions, TwelveOrMoreWithRewardsRisingFromMissionToMission) {
+  const auto& missions = content::ShippedParkingMissions();
+  ASSERT_GE(missions.size(), 12u);
+  for (size_t i = 1; i < missions.size(); ++i) {
+    EXPECT_GT(missions[i].cash, missions[i - 1].cash) << i;
+    EXPECT_GE(missions[i].diamond, missions[i - 1].diamond) << i;
+  }
+}
+
+}  // namespace
+}  // namespace backlot
