@@ -14,7 +14,9 @@ void CarAudioMixer::OnWake() {
   instance = this;
   if (!Mixer) Mixer = &engine::Eng().GetService<engine::AudioMixers>().Main();
   group = Mixer->FindGroups("Driving");
-  if (group.empty()) engine::log::Error("CarAudioMixer: the mixer {} has no \"Driving\" group", Mixer->Name());
+  if (group.empty())
+    engine::log::Error("CarAudioMixer on {}: the mixer {} has no \"Driving\" group; the car's sounds stay unrouted",
+                       Owner()->Name(), Mixer->Name());
   StartSequence(CollectSources(this));
 }
 
