@@ -15,12 +15,14 @@
 #include "platform/vehicle/Autopilot.h"
 #include "platform/vehicle/CarController.h"
 #include "platform/vehicle/VehicleCamera.h"
+#include "platform/vehicle/VehicleDashboard.h"
 #include "shell/PrefKeys.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -36,6 +38,15 @@ struct MissionRun {
 };
 
 class EveryMission : public ::testing::TestWithParam<MissionRun> {
+ public:
+  void StartMission() {
+    engine::Prefs().SetInt(keys::PlayerVehicleID, GetParam().car);
+    engine::Prefs().SetInt(keys::CurrentSelectedParkingEvent, GetParam().mission);
+    engine::Prefs().SetInt(keys::TotalUnlockedEvents_Parking, GetParam().mission);
+    game_->Boot();
+    Run(0.1);
+  }
+
  protected:
   void SetUp() override {
     engine::log::SetConsole(false);
@@ -67,11 +78,7 @@ class EveryMission : public ::testing::TestWithParam<MissionRun> {
 TEST_P(EveryMission, TheAutopilotParksAndWins) {
   const MissionRun run = GetParam();
   engine::Engine& e = game_->GetEngine();
-  engine::Prefs().SetInt(keys::PlayerVehicleID, run.car);
-  engine::Prefs().SetInt(keys::CurrentSelectedParkingEvent, run.mission);
-  engine::Prefs().SetInt(keys::TotalUnlockedEvents_Parking, run.mission);
-  game_->Boot();
-  Run(0.1);
+  StartMission();
 
   Parking_Missions_Manager* c = Parking_Missions_Manager::instance.Get();
   ASSERT_NE(c, nullptr);
@@ -122,6 +129,40 @@ std::vector<MissionRun> AllRuns() {
 
 INSTANTIATE_TEST_SUITE_P(Shipped, EveryMission, ::testing::ValuesIn(AllRuns()),
                          [](const auto& p) { return fmt::format("Mission{}_Car{}", p.param.mission, p.param.car); });
+
+// Any car, in the parking tuning: flat out on the open lot it shows 40 on the dashboard and never
+// more, and its anti-lock brakes are on whatever braking aid its record names.
+using ParkingCar = EveryMission;
+
+TEST_P(ParkingCar, TopsOutAtFortyWithAntiLockBrakes) {
+  StartMission();
+  Parking_Missions_Manager* c = Parking_Missions_Manager::instance.Get();
+  ASSERT_NE(c, nullptr);
+  engine::CarController* car = c->car_Controller.Get();
+  ASSERT_NE(car, nullptr);
+  c->StartVehicleEngine();
+  car->StartEngine();
+  Run(0.1);
+  EXPECT_TRUE(car->Setup().antiLockBrakes);
+  car->externallyDriven = true;
+  car->SetInputs({1.0f, 0.0f, 0.0f, false, 0.0f});
+  int fastest = 0;
+  for (int i = 0; i < 12 * 60; ++i) {
+    game_->Frame(1.0 / 60.0);
+    fastest = std::max(fastest, engine::DashboardSpeed());
+  }
+  EXPECT_EQ(fastest, 40);
+  EXPECT_EQ(engine::DashboardSpeed(), 40);
+}
+
+std::vector<MissionRun> EveryCarOnTheOpenLot() {
+  std::vector<MissionRun> runs;
+  for (int c = 0; c < static_cast<int>(content::cars::ShippedContent().cars.size()); ++c) runs.push_back({0, c});
+  return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ParkingCar, ::testing::ValuesIn(EveryCarOnTheOpenLot()),
+                         [](const auto& p) { return fmt::format("Car{}", p.param.car); });
 
 TEST(ShippedMissions, TwelveOrMoreWithRewardsRisingFromMissionToMission) {
   const auto& missions = content::ShippedParkingMissions();
