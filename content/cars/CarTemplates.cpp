@@ -5,12 +5,18 @@
 #include "garage/VehicleDataManager.h"
 #include "garage/VehicleRecords.h"
 #include "garage/Vehicle_Elements.h"
+#include "modes/CarAudioMixer.h"
+#include "modes/PlayerVehicleSttings.h"
+#include "modes/PlayerVehicle_Settings.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Renderer.h"
+#include "platform/vehicle/CarEngineSound.h"
 #include "platform/vehicle/CarRig.h"
 
 #include <fmt/format.h>
@@ -382,6 +388,20 @@ void BuildCarTemplate(SceneObject& root, int carIndex) {
   auto* manager = root.Add<VehicleDataManager>();
   manager->data = engine::Eng().GetService<VehicleRecords>().Record(carIndex);
   manager->vehicleCustomization = custom;
+
+  // The driving modes' helpers: the boost (a push and a lift at the nose, so the front rises), the
+  // distance counter, the engine's voice and the routing of the car's sounds.
+  auto* boost = root.Add<PlayerVehicleSttings>();
+  boost->SpeedBoostThrust = 250.0f;           // m/s² for one physics step: about +18 km/h a press
+  boost->jumpForce = car.tuning.mass * 1.4f;  // a lift of about 1.4 m/s, whatever the car weighs
+  boost->jumpAnchor = Group(&root, "JumpAnchor", {0.0f, f.waist, f.halfLength * 0.7f});
+  root.Add<PlayerVehicle_Settings>()->CanCalculateDistance = true;
+  SceneObject* voice = Group(&root, "EngineSound", {0.0f, f.waist, f.frontAxle});
+  auto* engineSource = voice->Add<engine::AudioSource>();
+  engineSource->clip = engine::Eng().GetService<engine::AudioClips>().Get("engine_loop");
+  engineSource->loop = true;
+  root.Add<engine::CarEngineSound>()->source = engineSource;
+  root.Add<CarAudioMixer>();
 }
 
 }  // namespace backlot::content::cars

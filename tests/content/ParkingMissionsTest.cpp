@@ -6,9 +6,12 @@
 #include "content/cars/CarContent.h"
 #include "garage/Data_Info_Handler.h"
 #include "modes/Parking_Missions_Manager.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/log/Log.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/EventSystem.h"
@@ -153,6 +156,40 @@ TEST_P(ParkingCar, TopsOutAtFortyWithAntiLockBrakes) {
   }
   EXPECT_EQ(fastest, 40);
   EXPECT_EQ(engine::DashboardSpeed(), 40);
+}
+
+// The car as the mission spawns it: its engine sound starts with the engine, goes up with the
+// revs and feeds the mixer's driving group; the boost control pushes it on and shows the streaks.
+TEST_P(ParkingCar, EngineSoundAndBoostAreFitted) {
+  StartMission();
+  Parking_Missions_Manager* c = Parking_Missions_Manager::instance.Get();
+  ASSERT_NE(c, nullptr);
+  engine::CarController* car = c->car_Controller.Get();
+  ASSERT_NE(car, nullptr);
+  engine::SceneObject* voice = car->Owner()->FindChild("EngineSound");
+  ASSERT_NE(voice, nullptr);
+  engine::AudioSource* sound = voice->Get<engine::AudioSource>();
+  ASSERT_NE(sound, nullptr);
+  Run(0.3);
+  ASSERT_NE(sound->outputGroup, nullptr) << "routed 0.2 s after the car woke";
+
+  engine::Engine& e = game_->GetEngine();
+  ASSERT_EQ(e.GetService<engine::EventSystem>().Click(*e.Find("EngineStart_Btn")->Get<engine::Button>()), "");
+  Run(0.2);
+  EXPECT_TRUE(sound->IsPlaying());
+  EXPECT_EQ(sound->outputGroup->Name(), "Driving");
+  const float idlePitch = sound->pitch;
+  car->externallyDriven = true;
+  car->SetInputs({1.0f, 0.0f, 0.0f, false, 0.0f});
+  Run(2.0);
+  EXPECT_GT(sound->pitch, idlePitch + 0.1f) << "the tone follows the revs";
+
+  const float before = car->ForwardSpeed();
+  EXPECT_FALSE(c->speedParticles->ActiveInHierarchy());
+  ASSERT_EQ(e.GetService<engine::EventSystem>().Click(*e.Find("ApplyNOS")->Get<engine::Button>()), "");
+  Run(0.1);
+  EXPECT_TRUE(c->speedParticles->ActiveInHierarchy());
+  EXPECT_GT(car->ForwardSpeed(), before + 3.0f) << "the boost pushes the car on";
 }
 
 std::vector<MissionRun> EveryCarOnTheOpenLot() {
