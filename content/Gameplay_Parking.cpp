@@ -296,7 +296,10 @@ void BuildParking(engine::Scene&) {
   SceneObject* canvas = ui::MakeCanvas("ParkingCanvas");
   engine::BuildDashboard(canvas);
   SceneObject* controls = ui::MakeFill(canvas, "PlayerControls");
-  engine::BuildMobileControls(controls);
+  engine::MobileControls* pads = engine::BuildMobileControls(controls);
+  // The mode has its own boost (NOS) and view buttons.
+  for (const auto& pad : {pads->boostButton, pads->changeCameraButton})
+    if (SceneObject* o = pad.Get()) o->Hide();
 
   engine::Image* fill = ui::MakePanel(canvas, "ParkingFillEffect", ui::At({0.5f, 0.5f}, {0.0f, 160.0f}, {220.0f, 220.0f}),
                                       ui::palette::Accent);
@@ -321,7 +324,7 @@ void BuildParking(engine::Scene&) {
   auto* cameraControl = controllerObject->Add<ParkingCameraControl>();
 
   Wire(ui::MakeButton(controls, "Pause", "II", ui::At({1.0f, 1.0f}, {-110.0f, -90.0f}, {140.0f, 120.0f}), false), controller, "Pause");
-  Wire(ui::MakeButton(controls, "ApplyNOS", "NOS", ui::At({1.0f, 0.0f}, {-520.0f, 110.0f}, {180.0f, 140.0f})), controller, "ApplyNOS");
+  Wire(ui::MakeButton(controls, "ApplyNOS", "NOS", ui::At({1.0f, 0.0f}, {-560.0f, 110.0f}, {180.0f, 140.0f})), controller, "ApplyNOS");
   ui::CallOnClick(*ui::MakeButton(controls, "ChangeCamera", "VIEW", ui::At({1.0f, 1.0f}, {-290.0f, -90.0f}, {180.0f, 120.0f}), false),
                   cameraControl, "ChangeCamera");
   SceneObject* gauge = ui::MakeRect(controls, "SpeedMeterContainer", ui::At({0.0f, 1.0f}, {240.0f, -90.0f}, {400.0f, 120.0f}));

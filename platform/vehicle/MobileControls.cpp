@@ -9,6 +9,7 @@
 #include "platform/vehicle/VehicleCamera.h"
 #include "platform/vehicle/VehicleSceneManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -225,7 +226,9 @@ void CarUserControl::OnFrame() {
 
 namespace {
 
-SceneObject* Pad(SceneObject* parent, const char* name, Vec2 anchor, Vec2 at, Vec2 size, Color colour, const char* sprite) {
+// A pad with its caption over it (the caption takes no taps).
+SceneObject* Pad(SceneObject* parent, const char* name, Vec2 anchor, Vec2 at, Vec2 size, Color colour, const char* sprite,
+                 const char* caption) {
   SceneObject* o = Eng().CreateObject(name, parent);
   auto* rect = o->Add<UIRect>();
   rect->anchorMin = rect->anchorMax = anchor;
@@ -233,6 +236,13 @@ SceneObject* Pad(SceneObject* parent, const char* name, Vec2 anchor, Vec2 at, Ve
   rect->sizeDelta = size;
   auto* image = o->Add<Image>(colour);
   image->sprite = sprite;
+  SceneObject* label = Eng().CreateObject("Caption", o);
+  label->Add<UIRect>()->Stretch();
+  auto* text = label->Add<Text>(caption);
+  text->fontSize = std::min(size.x * 0.2f, size.y * 0.3f);
+  text->wrap = false;
+  text->bold = true;
+  text->color = Color{1.0f, 1.0f, 1.0f, 0.9f};
   return o;
 }
 
@@ -246,14 +256,14 @@ MobileControls* BuildMobileControls(SceneObject* canvas) {
   auto* controls = root->Add<MobileControls>();
   const Color pad{1.0f, 1.0f, 1.0f, 0.35f};
   const Vec2 left{0.0f, 0.0f}, right{1.0f, 0.0f}, topRight{1.0f, 1.0f};
-  controls->leftButton = Pad(root, "Left", left, {150.0f, 150.0f}, {190.0f, 190.0f}, pad, "arrow_left");
-  controls->rightButton = Pad(root, "Right", left, {380.0f, 150.0f}, {190.0f, 190.0f}, pad, "arrow_right");
-  controls->steeringWheel = Pad(root, "SteeringWheel", left, {280.0f, 260.0f}, {380.0f, 380.0f}, pad, "steering_wheel");
-  controls->throttleButton = Pad(root, "Throttle", right, {-150.0f, 200.0f}, {170.0f, 280.0f}, pad, "pedal_throttle");
-  controls->brakeButton = Pad(root, "Brake", right, {-350.0f, 160.0f}, {200.0f, 200.0f}, pad, "pedal_brake");
-  controls->handbrakeButton = Pad(root, "Handbrake", right, {-350.0f, 380.0f}, {160.0f, 130.0f}, pad, "handbrake");
-  controls->boostButton = Pad(root, "Boost", right, {-150.0f, 450.0f}, {150.0f, 130.0f}, pad, "boost");
-  controls->changeCameraButton = Pad(root, "ChangeCamera", topRight, {-110.0f, -110.0f}, {130.0f, 130.0f}, pad, "camera");
+  controls->leftButton = Pad(root, "Left", left, {150.0f, 150.0f}, {190.0f, 190.0f}, pad, "arrow_left", "\u25C0");
+  controls->rightButton = Pad(root, "Right", left, {380.0f, 150.0f}, {190.0f, 190.0f}, pad, "arrow_right", "\u25B6");
+  controls->steeringWheel = Pad(root, "SteeringWheel", left, {280.0f, 260.0f}, {380.0f, 380.0f}, pad, "steering_wheel", "");
+  controls->throttleButton = Pad(root, "Throttle", right, {-150.0f, 200.0f}, {170.0f, 280.0f}, pad, "pedal_throttle", "GAS");
+  controls->brakeButton = Pad(root, "Brake", right, {-350.0f, 160.0f}, {200.0f, 200.0f}, pad, "pedal_brake", "BRAKE");
+  controls->handbrakeButton = Pad(root, "Handbrake", right, {-350.0f, 380.0f}, {160.0f, 130.0f}, pad, "handbrake", "HAND");
+  controls->boostButton = Pad(root, "Boost", right, {-150.0f, 450.0f}, {150.0f, 130.0f}, pad, "boost", "BOOST");
+  controls->changeCameraButton = Pad(root, "ChangeCamera", topRight, {-110.0f, -110.0f}, {130.0f, 130.0f}, pad, "camera", "VIEW");
   return controls;
 }
 
