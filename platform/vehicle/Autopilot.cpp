@@ -52,7 +52,10 @@ std::string_view AutopilotStateName(AutopilotState s) {
 }
 
 CarController* Autopilot::Car() {
-  if (!car_) car_ = Owner()->GetInParents<CarController>(true);
+  if (!car_) {
+    car_ = Owner()->GetInParents<CarController>(true);
+    bodyBox_.Reset();
+  }
   return car_.Get();
 }
 
@@ -317,7 +320,8 @@ void Autopilot::OnPhysicsStep() {
 
   // The car's size from its body box (a fair guess without one).
   float halfWidth = 1.0f, halfLength = 2.0f;
-  if (const BoxCollider* body = car->Owner()->GetInChildren<BoxCollider>(true); body && !body->IsTrigger()) {
+  if (!bodyBox_) bodyBox_ = car->Owner()->GetInChildren<BoxCollider>(true);
+  if (const BoxCollider* body = bodyBox_.Get(); body && !body->IsTrigger()) {
     halfWidth = body->Size().x * 0.5f + 0.25f;
     halfLength = body->Size().z * 0.5f;
   }
@@ -362,17 +366,16 @@ void Autopilot::OnPhysicsStep() {
   float bestAngle = 0.0f, bestScore = -1e9f, bestFree = 0.0f;
   bool direct = false;
   auto consider = [&](float angle) {
+    if (direct) return;  // the straight way is open: nothing else is taken
     const float yaw = carYaw + angle;
     const float free = FreeDistance(nose, FlatDirection(yaw), FlatDirection(yaw + 90.0f), halfWidth, reach);
     if (angle == targetAngle && free >= std::min(distance, reach) - 0.01f) {
-      if (!direct || std::fabs(angle) < std::fabs(bestAngle)) {
-        direct = true;
-        bestAngle = angle;
-        bestFree = free;
-      }
+      direct = true;
+      bestAngle = angle;
+      bestFree = free;
       return;
     }
-    if (direct || free < 3.5f) return;
+    if (free < 3.5f) return;
     const float score = free / reach - 0.9f * std::fabs(angle - targetAngle) / 180.0f - 0.2f * std::fabs(angle - heading_) / 180.0f;
     if (score > bestScore) {
       bestScore = score;

@@ -26,6 +26,7 @@
 
 namespace engine {
 
+class BoxCollider;
 class SceneObject;
 
 enum class AutopilotState { Idle, Driving, Reversing, Turning, Arrived };
@@ -73,6 +74,7 @@ class Autopilot final : public Component {
   void Reset();
 
   Ref<CarController> car_;
+  Ref<BoxCollider> bodyBox_;  // the car's body box, for its size
   Ref<SceneObject> target_;
   Vec3 point_{0.0f};
   bool hasTarget_ = false;
