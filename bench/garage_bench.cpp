@@ -121,6 +121,16 @@ void BM_EncodeDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeDecode)->Unit(benchmark::kMicrosecond);
 
+// Only the reading side: the stream and the JSON of the save file's bytes taken into the record.
+void BM_Decode(benchmark::State& state) {
+  Garage g;
+  backlot::VehicleData record = *g.Manager().data;
+  const std::vector<uint8_t> bytes = backlot::EncodeSaveFile(record);
+  for (auto _ : state)
+    if (!backlot::DecodeSaveFile(bytes, record)) std::abort();
+}
+BENCHMARK(BM_Decode)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

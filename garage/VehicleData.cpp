@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +77,18 @@ void VisitField(Record& r, int index, F&& f) {
   }
 }
 
+// Calls f(name, std::type_identity<type of the member>) for the field at `index`.
+template <typename F>
+void VisitFieldType(int index, F&& f) {
+  switch (index) {
+#define BACKLOT_VISIT_TYPE(n) \
+  case kField_##n: return f(std::string_view(#n), std::type_identity<decltype(VehicleData::n)>{});
+    BACKLOT_RECORD_FIELDS(BACKLOT_VISIT_TYPE)
+#undef BACKLOT_VISIT_TYPE
+    default: return;
+  }
+}
+
 int FieldIndex(std::string_view name) {
   for (int i = 0; i < kFieldCount; ++i)
     if (kFieldNames[i] == name) return i;
@@ -84,6 +97,19 @@ int FieldIndex(std::string_view name) {
 
 template <typename T>
 constexpr bool kIsEnum = std::is_enum_v<T>;
+
+// What a field's value is read as.
+enum class ValueKind : uint8_t { Flag, Whole, Real, Text };
+template <typename T>
+constexpr ValueKind KindOf() {
+  if constexpr (std::is_same_v<T, bool>) return ValueKind::Flag;
+  else if constexpr (std::is_same_v<T, float>) return ValueKind::Real;
+  else if constexpr (std::is_same_v<T, int32_t> || kIsEnum<T>) return ValueKind::Whole;
+  else return ValueKind::Text;  // the texts, and SelectedWheel (never read)
+}
+#define BACKLOT_KIND(n) KindOf<decltype(VehicleData::n)>(),
+constexpr std::array kFieldKinds{BACKLOT_RECORD_FIELDS(BACKLOT_KIND)};
+#undef BACKLOT_KIND
 
 // --- writing ---------------------------------------------------------------------------------------
 
@@ -193,27 +219,60 @@ inline bool PlainWord(uint64_t w) {
 }
 
 // Equality of two short texts without a call.
-inline bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  size_t i = 0;
-  for (; i + 8 <= a.size(); i += 8) {
-    uint64_t x, y;
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    if (x != y) return false;
+[[gnu::always_inline]] inline bool SameText(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  auto differ = [&](size_t at, auto word) {
+    decltype(word) x, y;
+    std::memcpy(&x, a.data() + at, sizeof x);
+    std::memcpy(&y, b.data() + at, sizeof y);
+    return x != y;
+  };
+  if (n >= 8) {
+    // Whole words, the last one overlapping the one before when the length is not a multiple of 8.
+    for (size_t i = 0; i + 8 < n; i += 8)
+      if (differ(i, uint64_t{})) return false;
+    return !differ(n - 8, uint64_t{});
   }
-  for (; i < a.size(); ++i)
+  if (n >= 4) return !differ(0, uint32_t{}) && !differ(n - 4, uint32_t{});
+  for (size_t i = 0; i < n; ++i)
     if (a[i] != b[i]) return false;
   return true;
 }
 
+// The open brackets of a value being skipped: the first few in place, deeper nesting on the heap.
+class OpenBrackets {
+ public:
+  bool empty() const { return size_ == 0; }
+  char back() const { return size_ <= kInPlace ? inPlace_[size_ - 1] : deeper_.back(); }
+  void push(char c) {
+    if (size_ < kInPlace)
+      inPlace_[size_] = c;
+    else
+      deeper_.push_back(c);
+    ++size_;
+  }
+  void pop() {
+    if (size_ > kInPlace) deeper_.pop_back();
+    --size_;
+  }
+
+ private:
+  static constexpr size_t kInPlace = 32;
+  char inPlace_[kInPlace];
+  size_t size_ = 0;
+  std::vector<char> deeper_;
+};
+
 // A strict JSON reader made for the record: one pass over the text, no tree. It accepts exactly
 // the JSON grammar (white space, literals, numbers, strings with their escapes and UTF-8, nested
-// values of any depth in unknown members) and hands the top-level members to the fields.
+// values of any depth in unknown members) and keeps the value of each field that has a member.
+// Nothing reaches a record until the whole text has been read: Commit() then writes the kept
+// values, so a text that fails anywhere leaves the record as it was without a copy of it.
 class RecordReader {
  public:
-  RecordReader(std::string_view text, VehicleData& staged)
-      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), staged_(staged) {}
+  explicit RecordReader(std::string_view text)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
 
   bool Read() {
     // A byte-order mark before the text is allowed, as other JSON readers allow it.
@@ -229,13 +288,14 @@ class RecordReader {
       for (;;) {
         SkipSpace();
         if (p_ == end_ || *p_ != '"') return Syntax("a member name");
-        std::string_view key;
-        if (!Text(key, key_)) return false;
+        int field;
+        if (!Key(field)) return false;
         SkipSpace();
-        if (p_ == end_ || *p_ != ':') return Syntax("':' after a member name");
-        ++p_;
-        SkipSpace();
-        if (!Member(key)) return false;
+        if (!Member(field)) return false;
+        if (p_ < end_ && *p_ == ',') {
+          ++p_;
+          continue;
+        }
         SkipSpace();
         if (p_ == end_) return Syntax("',' or '}'");
         if (*p_ == ',') {
@@ -254,8 +314,29 @@ class RecordReader {
 
   const std::string& Error() const { return error_; }
 
+  // Writes the kept values into the record. Only for a text that Read() accepted.
+  void Commit(VehicleData& record) const {
+    // Room for the texts first, so the one step that can fail comes before any field changes.
+#define BACKLOT_RESERVE(n) Reserve(record.n, kField_##n);
+    BACKLOT_RECORD_FIELDS(BACKLOT_RESERVE)
+#undef BACKLOT_RESERVE
+#define BACKLOT_TAKE(n) Take(record.n, kField_##n);
+    BACKLOT_RECORD_FIELDS(BACKLOT_TAKE)
+#undef BACKLOT_TAKE
+  }
+
  private:
   enum class Token { String, Number, True, False, Null, Nested };
+
+  // A field's value as read, already of the field's type. A text is a piece of the record text,
+  // or of decoded_ when it held escapes.
+  struct Value {
+    bool flag;
+    int32_t whole;
+    float real;
+    bool decoded;
+    size_t start, size;
+  };
 
   bool Fail(std::string why) {
     if (error_.empty()) error_ = std::move(why);
@@ -266,15 +347,121 @@ class RecordReader {
   }
   size_t Offset() const { return static_cast<size_t>(p_ - begin_); }
 
-  void SkipSpace() {
+  [[gnu::always_inline]] void SkipSpace() {
+    // The record's own texts hold no white space: one test for the common case.
+    if (p_ < end_ && static_cast<uint8_t>(*p_) > ' ') return;
     while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
 
-  // The member's value: into its field when the name is a field, else checked and skipped.
-  bool Member(std::string_view key) {
-    int field = Lookup(key);
+  template <typename T>
+  void Reserve(T& member, int field) const {
+    if constexpr (std::is_same_v<T, std::string>)
+      if (present_ >> field & 1) member.reserve(values_[field].size);
+  }
+  template <typename T>
+  void Take(T& member, int field) const {
+    if (!(present_ >> field & 1)) return;
+    const Value& v = values_[field];
+    if constexpr (std::is_same_v<T, bool>)
+      member = v.flag;
+    else if constexpr (std::is_same_v<T, float>)
+      member = v.real;
+    else if constexpr (std::is_same_v<T, int32_t> || kIsEnum<T>)
+      member = static_cast<T>(v.whole);
+    else if constexpr (std::is_same_v<T, std::string>)
+      member.assign((v.decoded ? decoded_.data() : begin_) + v.start, v.size);
+  }
+
+  // The member name at p_ (on its opening quote) and the ':' after it; `field` is the name's
+  // field, or -1. Members mostly come in declaration order, so the bytes are first compared with
+  // the next field's name as it is written.
+  bool Key(int& field) {
+    if (const int next = last_ + 1; next < kFieldCount) {
+      const std::string_view name = kFieldNames[next];
+      if (static_cast<size_t>(end_ - p_) >= name.size() + 3 && SameText(std::string_view(p_ + 1, name.size()), name) &&
+          p_[name.size() + 1] == '"' && p_[name.size() + 2] == ':') {
+        p_ += name.size() + 3;
+        field = last_ = next;
+        return true;
+      }
+    }
+    std::string_view key;
+    if (!Text(key, key_)) return false;
+    field = Lookup(key);
+    SkipSpace();
+    if (p_ == end_ || *p_ != ':') return Syntax("':' after a member name");
+    ++p_;
+    return true;
+  }
+
+  // The member's value: kept for its field when the name is a field, else checked and skipped.
+  bool Member(int field) {
     if (field < 0 || field == kField_SelectedWheel) return SkipValue();
     if (p_ == end_) return Syntax("a value");
+    // The values the record's writer writes, taken straight for the field's type; anything else
+    // goes through the general reading below, which also gives the errors.
+    Value& kept = values_[field];
+    const uint64_t bit = uint64_t{1} << field;
+    switch (kFieldKinds[field]) {
+      case ValueKind::Whole:
+        if (ShortWhole(kept.whole)) return present_ |= bit, true;
+        break;
+      case ValueKind::Real:
+        if (int32_t w; ShortWhole(w)) {
+          kept.real = static_cast<float>(static_cast<double>(w));
+          return present_ |= bit, true;
+        }
+        break;
+      case ValueKind::Flag:
+        if (*p_ == 't' || *p_ == 'f') {
+          kept.flag = *p_ == 't';
+          if (!(kept.flag ? Literal("true") : Literal("false"))) return false;
+          return present_ |= bit, true;
+        }
+        break;
+      case ValueKind::Text:
+        if (std::string_view text; *p_ == '"') {
+          if (!Text(text, value_)) return false;
+          Keep(kept, text);
+          return present_ |= bit, true;
+        }
+        break;
+    }
+    return AnyValue(field);
+  }
+
+  // A text value for a field: where it lies in the record text, or a copy when it was decoded
+  // into the scratch text (which the next value uses again).
+  void Keep(Value& kept, std::string_view text) {
+    kept.size = text.size();
+    kept.decoded = text.data() == value_.data();
+    if (!kept.decoded) {
+      kept.start = static_cast<size_t>(text.data() - begin_);
+    } else {
+      kept.start = decoded_.size();
+      decoded_.append(text);
+    }
+  }
+
+  // A whole number of at most nine digits (so it fits in 32 bits) that ends where the number
+  // token ends, read without moving p_ unless it is one.
+  [[gnu::always_inline]] bool ShortWhole(int32_t& out) {
+    const char* q = p_;
+    const bool negative = *q == '-';
+    q += negative;
+    const char* digits = q;
+    int32_t v = 0;
+    while (q < end_ && q - digits < 9 && *q >= '0' && *q <= '9') v = v * 10 + (*q++ - '0');
+    const ptrdiff_t count = q - digits;
+    if (count == 0 || (count > 1 && *digits == '0')) return false;
+    if (q < end_ && ((*q >= '0' && *q <= '9') || *q == '.' || *q == 'e' || *q == 'E')) return false;
+    out = negative ? -v : v;
+    p_ = q;
+    return true;
+  }
+
+  // A member's value of any form, then checked against its field's type.
+  bool AnyValue(int field) {
     char c = *p_;
     Token kind;
     double number = 0;
@@ -291,7 +478,7 @@ class RecordReader {
     } else if (c == 't' || c == 'f') {
       kind = c == 't' ? Token::True : Token::False;
       flag = c == 't';
-      if (!Literal(flag ? "true" : "false")) return false;
+      if (!(flag ? Literal("true") : Literal("false"))) return false;
     } else if (c == 'n') {
       kind = Token::Null;
       if (!Literal("null")) return false;
@@ -302,37 +489,39 @@ class RecordReader {
       return Syntax("a value");
     }
     bool ok = true;
-    VisitField(staged_, field, [&](std::string_view name, auto& member) {
-      using T = std::decay_t<decltype(member)>;
+    Value& v = values_[field];
+    VisitFieldType(field, [&](std::string_view name, auto type) {
+      using T = typename decltype(type)::type;
       if constexpr (std::is_same_v<T, bool>) {
         if (kind == Token::True || kind == Token::False)
-          member = flag;
+          v.flag = flag;
         else
           ok = WrongType(name, "true or false");
       } else if constexpr (std::is_same_v<T, float>) {
         if (kind == Token::Number)
-          member = static_cast<float>(number);
+          v.real = static_cast<float>(number);
         else if (kind == Token::Null)
-          member = std::numeric_limits<float>::quiet_NaN();  // how a value that is not finite is written
+          v.real = std::numeric_limits<float>::quiet_NaN();  // how a value that is not finite is written
         else
           ok = WrongType(name, "a number");
       } else if constexpr (std::is_same_v<T, int32_t> || kIsEnum<T>) {
         if (kind != Token::Number) {
           ok = WrongType(name, "a whole number");
         } else if (integral && whole >= INT32_MIN && whole <= INT32_MAX) {
-          member = static_cast<T>(static_cast<int32_t>(whole));
+          v.whole = static_cast<int32_t>(whole);
         } else if (!integral && std::isfinite(number) && std::floor(number) == number && number >= INT32_MIN && number <= INT32_MAX) {
-          member = static_cast<T>(static_cast<int32_t>(number));
+          v.whole = static_cast<int32_t>(number);
         } else {
           ok = Fail(fmt::format("member '{}' must be a whole number that fits in 32 bits", name));
         }
       } else if constexpr (std::is_same_v<T, std::string>) {
-        if (kind == Token::String)
-          member.assign(text);
-        else
+        if (kind != Token::String)
           ok = WrongType(name, "a string");
+        else
+          Keep(v, text);
       }
     });
+    if (ok) present_ |= uint64_t{1} << field;
     return ok;
   }
 
@@ -347,9 +536,11 @@ class RecordReader {
     return -1;
   }
 
-  bool Literal(std::string_view word) {
-    if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return Syntax("a value");
-    p_ += word.size();
+  template <size_t N>
+  [[gnu::always_inline]] bool Literal(const char (&word)[N]) {
+    constexpr size_t size = N - 1;
+    if (static_cast<size_t>(end_ - p_) < size || std::memcmp(p_, word, size) != 0) return Syntax("a value");
+    p_ += size;
     return true;
   }
 
@@ -522,7 +713,7 @@ class RecordReader {
   // Any value, checked and dropped. Nesting is followed with a stack of our own, so no text can
   // run the reader out of call stack.
   bool SkipValue() {
-    std::vector<char> open;  // '{' or '['
+    OpenBrackets open;  // '{' or '['
     for (;;) {
       SkipSpace();
       if (p_ == end_) return Syntax("a value");
@@ -533,7 +724,7 @@ class RecordReader {
         if (p_ < end_ && *p_ == (c == '{' ? '}' : ']')) {
           ++p_;
         } else {
-          open.push_back(c);
+          open.push(c);
           if (c == '{') {
             if (p_ == end_ || *p_ != '"') return Syntax("a member name");
             if (!String(nullptr)) return false;
@@ -579,7 +770,7 @@ class RecordReader {
         }
         if (*p_ != (top == '{' ? '}' : ']')) return Syntax("',' or the end of a list or object");
         ++p_;
-        open.pop_back();
+        open.pop();
       }
     }
   }
@@ -587,12 +778,15 @@ class RecordReader {
   const char* begin_;
   const char* p_;
   const char* end_;
-  VehicleData& staged_;
   std::string key_;
   std::string value_;
+  std::string decoded_;  // texts of the kept values that held escapes
+  Value values_[kFieldCount];
+  uint64_t present_ = 0;  // bit per field that has a kept value
   int last_ = -1;
   std::string error_;
 };
+static_assert(kFieldCount <= 64);
 
 void SetError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
@@ -639,13 +833,12 @@ std::string RecordToJson(const VehicleData& record) {
 }
 
 bool RecordFromJson(std::string_view text, VehicleData& record, std::string* error) {
-  VehicleData staged = record;
-  RecordReader reader(text, staged);
+  RecordReader reader(text);
   if (!reader.Read()) {
     SetError(error, reader.Error());
     return false;
   }
-  record = std::move(staged);
+  reader.Commit(record);
   return true;
 }
 

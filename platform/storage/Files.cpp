@@ -90,23 +90,33 @@ bool ReadFileInto(const std::string& path, std::vector<uint8_t>& buffer, std::st
     SetError(error, "cannot open '" + path + "': " + Errno());
     return false;
   }
-  // Read straight into the buffer, growing it when a read fills it. This is for regular files,
-  // where a read that gives less than asked for has reached the end: one read for a small file.
-  constexpr size_t kFirstRead = 4096;
-  size_t length = 0;
-  buffer.resize(std::max(buffer.capacity(), kFirstRead));
-  for (;;) {
-    const size_t room = buffer.size() - length;
-    ssize_t n = ::read(file.fd, buffer.data() + length, room);
+  // This is for regular files, where a read that gives less than asked for has reached the end:
+  // one read for a small file. The first read goes to a block on the stack and only the bytes read
+  // are copied, so the buffer is never filled with zeros just to be overwritten.
+  auto readSome = [&](uint8_t* into, size_t room) {
+    ssize_t n;
+    do n = ::read(file.fd, into, room);
+    while (n < 0 && errno == EINTR);
     if (n < 0) {
-      if (errno == EINTR) continue;
       SetError(error, "cannot read '" + path + "': " + Errno());
       buffer.clear();
-      return false;
     }
+    return n;
+  };
+  uint8_t first[4096];
+  ssize_t n = readSome(first, sizeof first);
+  if (n < 0) return false;
+  buffer.assign(first, first + n);
+  if (static_cast<size_t>(n) < sizeof first) return true;
+  // A larger file: read on straight into the buffer, doubling it whenever a read fills it.
+  size_t length = buffer.size();
+  for (;;) {
+    buffer.resize(length * 2);
+    const size_t room = buffer.size() - length;
+    n = readSome(buffer.data() + length, room);
+    if (n < 0) return false;
     length += static_cast<size_t>(n);
     if (static_cast<size_t>(n) < room) break;
-    buffer.resize(buffer.size() * 2);
   }
   buffer.resize(length);
   return true;

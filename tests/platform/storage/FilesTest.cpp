@@ -98,6 +98,26 @@ TEST_F(FilesTest, ReadFileReportsAMissingFile) {
   EXPECT_FALSE(ReadFile(dir.File("absent.txt"), nullptr).has_value());
 }
 
+// One buffer reused for files around the size of the first read and beyond: every read gives
+// exactly the file's bytes, whatever the buffer held before; a missing file leaves it empty.
+TEST_F(FilesTest, ReadFileIntoReusesOneBufferForEverySize) {
+  std::vector<uint8_t> buffer;
+  std::string error;
+  for (size_t size : {0u, 1u, 4095u, 4096u, 4097u, 8192u, 9000u, 3u, 70000u, 4096u}) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>((i * 31 + size) & 0xFF);
+    const std::string path = dir.File("f" + std::to_string(size));
+    ASSERT_TRUE(WriteFileAtomic(path, bytes, &error)) << error;
+    for (int twice = 0; twice < 2; ++twice) {
+      ASSERT_TRUE(ReadFileInto(path, buffer, &error)) << size << ": " << error;
+      EXPECT_EQ(buffer, bytes) << size;
+    }
+  }
+  EXPECT_FALSE(ReadFileInto(dir.File("missing"), buffer, &error));
+  EXPECT_TRUE(buffer.empty());
+  EXPECT_NE(error.find("missing"), std::string::npos) << error;
+}
+
 TEST_F(FilesTest, CleanStaleTempFilesRemovesOnlyTemporaryFilesAtAnyDepth) {
   fs::create_directories(dir.File("Cars/Rex"));
   fs::create_directories(dir.File("Cars/odd.tmp"));  // a folder, not a file
