@@ -168,7 +168,7 @@ SceneObject* Draw(SceneObject* o, MeshKind kind, Vec3 size, std::shared_ptr<engi
 
 SceneObject* Place(SceneObject* parent, std::string name, Vec3 at, float yaw = 0.0f) {
   SceneObject* o = engine::Eng().CreateObject(std::move(name), parent);
-  o->GetTransform().SetPose(at, engine::FromEuler({0.0f, yaw, 0.0f}));
+  o->GetTransform().SetLocalPose(at, engine::FromEuler({0.0f, yaw, 0.0f}));
   return o;
 }
 
@@ -235,9 +235,17 @@ SceneObject* Mission(SceneObject* parent, const ParkingMissionLayout& l, int n) 
   Draw(Place(spot, "SpotMark", {0.0f, -l.spotPosition.y + 0.01f, 0.0f}), MeshKind::Plane, {l.spotSize.x, 1.0f, l.spotSize.z},
        Paint("ParkingSpotMark", {0.2f, 0.75f, 1.0f, 1.0f}));
 
-  SceneObject* arrow = Place(mission, "Arrow_3D", l.spotPosition + Vec3(0.0f, 2.5f, 0.0f));
-  arrow->GetTransform().SetEulerAngles({180.0f, 0.0f, 0.0f});  // points down at the spot
-  Draw(arrow, MeshKind::Wedge, {0.9f, 1.2f, 0.5f}, Paint("ParkingArrow", {1.0f, 0.85f, 0.1f, 1.0f}));
+  // The guide arrow points down at the spot from every side: two crossed triangular heads under
+  // a short shaft.
+  SceneObject* arrow = Place(mission, "Arrow_3D", l.spotPosition + Vec3(0.0f, 2.4f, 0.0f));
+  const auto yellow = Paint("ParkingArrow", {1.0f, 0.85f, 0.1f, 1.0f});
+  for (float yaw : {0.0f, 90.0f}) {
+    SceneObject* head = Place(arrow, yaw == 0.0f ? "HeadA" : "HeadB", {0.0f, 0.0f, 0.0f});
+    head->GetTransform().SetLocalEulerAngles({90.0f, yaw, 0.0f});  // the prism's tip turned to point down
+    Draw(head, MeshKind::TriangularPrism, {1.6f, 0.36f, 1.0f}, yellow)->Get<engine::Renderer>()->sharedMaterials = {
+        yellow, yellow, yellow, yellow};  // a material for each of the prism's three faces and its ends
+  }
+  Draw(Place(arrow, "Shaft", {0.0f, 1.1f, 0.0f}), MeshKind::Box, {0.5f, 1.3f, 0.5f}, yellow);
   const Vec3 top = arrow->GetTransform().LocalPosition();
   auto* bob = arrow->Add<engine::TweenAnimation>(engine::TweenAnimationKind::Move, top, top + Vec3(0.0f, 0.6f, 0.0f), 0.7f, "Bob");
   bob->moveTarget = engine::MoveTarget::LocalPosition;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace backlot::window {
 
@@ -70,7 +71,9 @@ uniform vec3 uAmbient;
 uniform vec3 uCameraPosition;
 uniform int uShadows;         // 1: sample the shadow map
 uniform float uShadowStrength;
-uniform float uShadowTexel;
+uniform vec4 uShadowRect;     // the casters' rectangle in the part of the map in use (min xy, max xy)
+uniform float uShadowUvScale; // share of the map's side in use
+uniform float uShadowTexelDepth;
 uniform int uReceiveShadows;
 uniform int uFogMode;         // 0 off, 1 linear, 2 exponential, 3 exponential squared
 uniform vec3 uFogColor;
@@ -80,13 +83,15 @@ out vec4 fragColor;
 float ShadowAt(vec3 n, vec3 toLight) {
   if (uShadows == 0 || uReceiveShadows == 0) return 1.0;
   vec3 p = vLightClip.xyz / vLightClip.w * 0.5 + 0.5;
-  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float bias = max(0.0025 * (1.0 - dot(n, toLight)), 0.0008);
-  float lit = 0.0;
-  for (int y = -1; y <= 1; y += 2)
-    for (int x = -1; x <= 1; x += 2)
-      lit += texture(uShadowMap, vec3(p.xy + vec2(x, y) * 0.5 * uShadowTexel, p.z - bias));
-  return mix(1.0, lit * 0.25, uShadowStrength);
+  // Outside the casters' rectangle nothing can be in shadow.
+  if (p.x <= uShadowRect.x || p.x >= uShadowRect.z || p.y <= uShadowRect.y || p.y >= uShadowRect.w) return 1.0;
+  // A texel or more, more on surfaces that turn from the light.
+  float bias = uShadowTexelDepth * (1.5 + 3.0 * (1.0 - max(dot(n, toLight), 0.0)));
+  // Past the far end of the map is behind every caster. One tap: the map's linear filter
+  // compares the four texels around it (a software rasteriser pays for every further tap on
+  // every pixel of the screen).
+  float lit = texture(uShadowMap, vec3(p.xy * uShadowUvScale, min(p.z, 1.0) - bias));
+  return mix(1.0, lit, uShadowStrength);
 }
 
 void main() {
@@ -181,6 +186,9 @@ std::array<Vec4, 6> FrustumPlanes(const Mat4& m) {
   return planes;
 }
 
+// Meshes up to this many vertices are drawn in batches.
+constexpr size_t kBatchVertices = 256;
+
 bool SphereOutside(const std::array<Vec4, 6>& planes, Vec3 center, float radius) {
   for (const Vec4& p : planes)
     if (glm::dot(Vec3(p), center) + p.w < -radius) return true;
@@ -191,6 +199,7 @@ bool SphereOutside(const std::array<Vec4, 6>& planes, Vec3 center, float radius)
 
 struct SceneRenderer::GpuMesh {
   std::weak_ptr<engine::Mesh> source;
+  size_t vertexCount = 0;
   GlVertexArray vao;
   GlBuffer vertices, indices;
   std::vector<engine::SubMesh> subMeshes;
@@ -225,6 +234,57 @@ struct SceneRenderer::DrawItem {
   Mat4 model;
   float distance;
   bool receiveShadows;
+  const engine::MeshData* data;  // the vertices, for drawing it in a batch
+  bool batchable;                // small enough to be copied into a batch each frame
+};
+
+// Small meshes drawn with the same material go to the GPU together: their vertices, moved into
+// the world, are copied into one stream each frame and drawn in one call. Dozens of wheel spokes,
+// lamps and trim parts cost one draw instead of one each (a draw's fixed cost dwarfs copying a
+// few dozen vertices).
+struct SceneRenderer::Batch {
+  GlVertexArray vao;
+  GlBuffer vertices, indices;
+  std::vector<float> v;
+  std::vector<uint32_t> i;
+
+  void Clear() {
+    v.clear();
+    i.clear();
+  }
+  // The indices of `sub` and the vertices of `data`, moved by `model`.
+  void Append(const engine::MeshData& data, const engine::SubMesh& sub, const Mat4& model, bool normals) {
+    const auto base = static_cast<uint32_t>(v.size() / 8);
+    const glm::mat3 turn = normals ? glm::transpose(glm::inverse(glm::mat3(model))) : glm::mat3(1.0f);
+    for (size_t k = 0; k < data.positions.size(); ++k) {
+      Vec3 p = Vec3(model * Vec4(data.positions[k], 1.0f));
+      Vec3 n = normals && k < data.normals.size() ? turn * data.normals[k] : Vec3(0, 1, 0);
+      engine::Vec2 uv = k < data.uvs.size() ? data.uvs[k] : engine::Vec2(0.0f);
+      v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+    }
+    for (uint32_t k = 0; k < sub.indexCount; ++k) i.push_back(base + data.indices[sub.firstIndex + k]);
+  }
+  void Upload() {
+    if (!vao) {
+      vao = MakeVertexArray();
+      vertices = MakeBuffer();
+      indices = MakeBuffer();
+      glBindVertexArray(vao.Get());
+      glBindBuffer(GL_ARRAY_BUFFER, vertices.Get());
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.Get());
+      const GLsizei stride = 8 * sizeof(float);
+      glEnableVertexAttribArray(0);
+      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+      glEnableVertexAttribArray(1);
+      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+      glEnableVertexAttribArray(2);
+      glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    }
+    glBindVertexArray(vao.Get());
+    glBindBuffer(GL_ARRAY_BUFFER, vertices.Get());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(i.size() * sizeof(uint32_t)), i.data(), GL_STREAM_DRAW);
+  }
 };
 
 struct SceneRenderer::Programs {
@@ -232,7 +292,7 @@ struct SceneRenderer::Programs {
   struct {
     GLint model, viewProj, lightViewProj, normalMatrix, uvTransform, mainTex, shadowMap, color, isLit, cutoff,
         smoothness, metallic, lightDirection, lightColor, ambient, cameraPosition, shadows, shadowStrength,
-        shadowTexel, receiveShadows, fogMode, fogColor, fogParams;
+        receiveShadows, shadowRect, shadowUvScale, shadowTexelDepth, fogMode, fogColor, fogParams;
   } u{};
   GLint depthLightViewProj = -1, depthModel = -1;
   GLint skyInverse = -1, skyTop = -1, skyHorizon = -1, skyGround = -1, skySun = -1, skySunColor = -1, skyFog = -1,
@@ -247,6 +307,9 @@ struct SceneRenderer::Frame {
   bool shadows = false;
   float shadowStrength = 1.0f;
   Mat4 lightViewProj{1.0f};
+  Vec4 shadowRect{0.0f};        // the casters' rectangle in the part of the map in use (0..1)
+  float shadowUvScale = 1.0f;   // share of the map's side in use
+  float shadowTexelDepth = 0.0f; // one texel's width in the map's depth units
   float drawDistance = 500.0f;
   int mipDrop = 0;
   const engine::RenderSettings* settings = nullptr;
@@ -268,7 +331,8 @@ bool SceneRenderer::Init() {
           Loc(lit, "uCutoff"),         Loc(lit, "uSmoothness"),    Loc(lit, "uMetallic"),
           Loc(lit, "uLightDirection"), Loc(lit, "uLightColor"),    Loc(lit, "uAmbient"),
           Loc(lit, "uCameraPosition"), Loc(lit, "uShadows"),       Loc(lit, "uShadowStrength"),
-          Loc(lit, "uShadowTexel"),    Loc(lit, "uReceiveShadows"), Loc(lit, "uFogMode"),
+          Loc(lit, "uReceiveShadows"), Loc(lit, "uShadowRect"),     Loc(lit, "uShadowUvScale"),
+          Loc(lit, "uShadowTexelDepth"), Loc(lit, "uFogMode"),
           Loc(lit, "uFogColor"),       Loc(lit, "uFogParams")};
   p->depthLightViewProj = Loc(p->depth.Get(), "uLightViewProj");
   p->depthModel = Loc(p->depth.Get(), "uModel");
@@ -282,6 +346,8 @@ bool SceneRenderer::Init() {
   p->skyFog = Loc(sky, "uFog");
   p->skyFogColor = Loc(sky, "uFogColor");
   programs_ = std::move(p);
+  batch_ = std::make_unique<Batch>();
+  shadowBatch_ = std::make_unique<Batch>();
 
   white_ = MakeTexture();
   const uint8_t white[4] = {255, 255, 255, 255};
@@ -301,6 +367,7 @@ SceneRenderer::GpuMesh* SceneRenderer::MeshFor(const std::shared_ptr<engine::Mes
   auto gpu = std::make_unique<GpuMesh>();
   gpu->source = mesh;
   gpu->subMeshes = data.subMeshes;
+  gpu->vertexCount = data.positions.size();
   if (gpu->subMeshes.empty() && !data.indices.empty())
     gpu->subMeshes.push_back({0, static_cast<uint32_t>(data.indices.size())});
   std::vector<float> interleaved;
@@ -426,7 +493,10 @@ void SceneRenderer::Collect(engine::Engine& engine, const engine::Camera& camera
       else if (i < r->sharedMaterials.size())
         m = r->sharedMaterials[i];
       if (!m) continue;  // an empty slot draws nothing
-      out.push_back(DrawItem{mesh, &MaterialFor(m), i, model, distance, r->receiveShadows});
+      const MaterialState& state = MaterialFor(m);
+      const bool opaque = state.blend != engine::BlendMode::Transparent && state.blend != engine::BlendMode::Additive;
+      out.push_back(DrawItem{mesh, &state, i, model, distance, r->receiveShadows, &r->mesh->Data(),
+                             opaque && mesh->vertexCount <= kBatchVertices});
     }
   }
 }
@@ -465,44 +535,143 @@ void SceneRenderer::ShadowPass(engine::Engine& engine, Frame& frame) {
     shadowSize_ = size;
   }
 
-  // An orthographic box along the light around the part of the view that gets shadows.
+  // The part of the world that gets shadows: a square along the light around the stretch of the
+  // view within the shadow distance, in light space (x, y across the light, z along it).
   const engine::Transform& eye = main->Owner()->GetTransform();
-  float radius = distance * 0.5f;
-  Vec3 center = eye.Position() + eye.Forward() * radius;
-  Vec3 dir = glm::normalize(frame.lightDirection);
-  Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-  // Whole shadow-map texels: the shadows do not crawl as the camera moves.
-  Mat4 view = glm::lookAtLH(Vec3(0.0f) - dir, Vec3(0.0f), up);
-  float texel = 2.0f * radius / static_cast<float>(size);
-  Vec3 lc = Vec3(view * Vec4(center, 1.0f));
-  lc.x = std::floor(lc.x / texel) * texel;
-  lc.y = std::floor(lc.y / texel) * texel;
-  Vec3 snapped = Vec3(glm::inverse(view) * Vec4(lc, 1.0f));
-  Mat4 lightView = glm::lookAtLH(snapped - dir * (radius * 3.0f), snapped, up);
-  Mat4 lightProj = glm::orthoLH_NO(-radius, radius, -radius, radius, 0.0f, radius * 6.0f);
-  frame.lightViewProj = lightProj * lightView;
+  const float radius = distance * 0.5f;
+  const Vec3 dir = glm::normalize(frame.lightDirection);
+  const Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+  const Mat4 light = glm::lookAtLH(Vec3(0.0f) - dir, Vec3(0.0f), up);
+  const Vec3 reach = Vec3(light * Vec4(eye.Position() + eye.Forward() * radius, 1.0f));
+  const engine::Vec2 regionLo = engine::Vec2(reach) - radius, regionHi = engine::Vec2(reach) + radius;
+
+  // The casters in it, and the box around them.
+  struct Caster {
+    const engine::Renderer* renderer;
+    bool twoSided;
+  };
+  std::vector<Caster> casters;
+  Vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+  for (engine::Renderer* r : engine.GetService<engine::RenderWorld>().Renderers()) {
+    if (!r->IsVisible() || !r->castShadows || r->Kind() != engine::RendererKind::Mesh || !r->mesh) continue;
+    if (r->sharedMaterials.size() == 1 && r->sharedMaterials[0] && r->sharedMaterials[0]->IsTransparent()) continue;
+    const Mat4& model = r->Owner()->GetTransform().LocalToWorld();
+    bool twoSided = false;
+    for (const auto& m : r->sharedMaterials)
+      if (m && MaterialFor(m).doubleSided) twoSided = true;
+    // A one-sided plane facing the light has nothing but lit faces: it casts nothing.
+    if (!twoSided && r->mesh->Kind() == engine::MeshKind::Plane && glm::dot(Vec3(model[1]), dir) < 0.0f) continue;
+    engine::Bounds wb = r->WorldBounds();
+    Vec3 clo(std::numeric_limits<float>::max()), chi(std::numeric_limits<float>::lowest());
+    for (int corner = 0; corner < 8; ++corner) {
+      Vec3 sign((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f, (corner & 4) ? 1.0f : -1.0f);
+      Vec3 p = Vec3(light * Vec4(wb.center + wb.extents * sign, 1.0f));
+      clo = glm::min(clo, p);
+      chi = glm::max(chi, p);
+    }
+    if (chi.x < regionLo.x || clo.x > regionHi.x || chi.y < regionLo.y || clo.y > regionHi.y) continue;
+    casters.push_back({r, twoSided});
+    lo = glm::min(lo, clo);
+    hi = glm::max(hi, chi);
+  }
+  stats_.shadowResolution = size;
+  stats_.shadowDraws = 0;
+  if (casters.empty()) return;  // nothing casts a shadow: the colour pass skips the lookups
+  lo = Vec3(glm::max(engine::Vec2(lo), regionLo), lo.z);
+  hi = Vec3(glm::min(engine::Vec2(hi), regionHi), hi.z);
+
+  // The map covers the casters' box, its half side a power of two metres so the texel size stays
+  // put while they move, and its centre on whole texels so the shadows do not crawl. Texels finer
+  // than a centimetre buy nothing on screen: a small box uses only a corner of the map, and only
+  // that corner is cleared and drawn.
+  float half = 1.0f;
+  while (half < 0.5f * std::max(hi.x - lo.x, hi.y - lo.y) + 0.1f && half < radius) half *= 2.0f;
+  half = std::min(half, radius);
+  const float texel = std::max(2.0f * half / static_cast<float>(size), 0.01f);
+  const int used = std::clamp(static_cast<int>(std::ceil(2.0f * half / texel)), 16, size);
+  half = 0.5f * texel * static_cast<float>(used);
+  engine::Vec2 centre = 0.5f * (engine::Vec2(lo) + engine::Vec2(hi));
+  centre = glm::floor(centre / texel) * texel;
+  // Depth from just before the nearest caster; anything past the far end lies behind them all.
+  const float nearZ = lo.z - 1.0f, farZ = hi.z + 1.0f;
+  const Mat4 proj = glm::orthoLH_NO(centre.x - half, centre.x + half, centre.y - half, centre.y + half, nearZ, farZ);
+  frame.lightViewProj = proj * light;
+  frame.shadowUvScale = static_cast<float>(used) / static_cast<float>(size);
+  frame.shadowTexelDepth = texel / (farZ - nearZ);
+
+  // Only the casters' own rectangle (with two texels to spare) is cleared and drawn, and only the
+  // pixels that fall inside it look the map up.
+  auto texelOf = [&](float x, float c) { return (x - (c - half)) / texel; };
+  int x0 = std::max(static_cast<int>(std::floor(texelOf(lo.x, centre.x))) - 2, 0);
+  int y0 = std::max(static_cast<int>(std::floor(texelOf(lo.y, centre.y))) - 2, 0);
+  int x1 = std::min(static_cast<int>(std::ceil(texelOf(hi.x, centre.x))) + 2, used);
+  int y1 = std::min(static_cast<int>(std::ceil(texelOf(hi.y, centre.y))) + 2, used);
+  if (x1 - x0 < 3 || y1 - y0 < 3) return;
+  const float inv = 1.0f / static_cast<float>(used);
+  frame.shadowRect = Vec4(static_cast<float>(x0 + 1) * inv, static_cast<float>(y0 + 1) * inv,
+                          static_cast<float>(x1 - 1) * inv, static_cast<float>(y1 - 1) * inv);
 
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_.Get());
-  glViewport(0, 0, size, size);
-  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, used, used);
+  glScissor(x0, y0, x1 - x0, y1 - y0);
+  glEnable(GL_SCISSOR_TEST);
   glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_CULL_FACE);
+  // Only the faces turned away from the light go into the map: a closed shape casts the same
+  // shadow, its lit faces do not shadow themselves, and the ground (one-sided, facing the sun)
+  // costs nothing here. Double-sided materials keep both faces.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_FRONT);
+  bool culling = true;
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
   glUseProgram(programs_->depth.Get());
   glUniformMatrix4fv(programs_->depthLightViewProj, 1, GL_FALSE, glm::value_ptr(frame.lightViewProj));
-  auto planes = FrustumPlanes(frame.lightViewProj);
   int draws = 0;
-  for (engine::Renderer* r : engine.GetService<engine::RenderWorld>().Renderers()) {
-    if (!r->IsVisible() || !r->castShadows || r->Kind() != engine::RendererKind::Mesh || !r->mesh) continue;
-    if (r->sharedMaterials.size() == 1 && r->sharedMaterials[0] && r->sharedMaterials[0]->IsTransparent()) continue;
-    engine::Bounds wb = r->WorldBounds();
-    if (SphereOutside(planes, wb.center, Radius(wb))) continue;
-    GpuMesh* mesh = MeshFor(r->mesh);
-    glUniformMatrix4fv(programs_->depthModel, 1, GL_FALSE, glm::value_ptr(r->Owner()->GetTransform().LocalToWorld()));
-    glBindVertexArray(mesh->vao.Get());
+  auto setCulling = [&](bool twoSided) {
+    if (twoSided != culling) return;
+    culling = !twoSided;
+    if (culling)
+      glEnable(GL_CULL_FACE);
+    else
+      glDisable(GL_CULL_FACE);
+  };
+  // Small casters go in one batch per face setting (one-sided first); the others one by one.
+  shadowBatch_->Clear();
+  uint32_t oneSidedIndices = 0;
+  for (bool twoSided : {false, true}) {
+    for (const Caster& c : casters) {
+      if (c.twoSided != twoSided || MeshFor(c.renderer->mesh)->vertexCount > kBatchVertices) continue;
+      const engine::MeshData& data = c.renderer->mesh->Data();
+      const Mat4& model = c.renderer->Owner()->GetTransform().LocalToWorld();
+      for (const engine::SubMesh& sm : MeshFor(c.renderer->mesh)->subMeshes) shadowBatch_->Append(data, sm, model, false);
+    }
+    if (!twoSided) oneSidedIndices = static_cast<uint32_t>(shadowBatch_->i.size());
+  }
+  glUniformMatrix4fv(programs_->depthModel, 1, GL_FALSE, glm::value_ptr(Mat4(1.0f)));
+  if (!shadowBatch_->i.empty()) {
+    shadowBatch_->Upload();
+    const uint32_t counts[2] = {oneSidedIndices, static_cast<uint32_t>(shadowBatch_->i.size()) - oneSidedIndices};
+    for (int k = 0; k < 2; ++k) {
+      if (counts[k] == 0) continue;
+      setCulling(k == 1);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(counts[k]), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(static_cast<uintptr_t>(k == 0 ? 0 : oneSidedIndices) * sizeof(uint32_t)));
+      ++draws;
+    }
+  }
+  const GpuMesh* bound = nullptr;
+  for (const Caster& c : casters) {
+    GpuMesh* mesh = MeshFor(c.renderer->mesh);
+    if (mesh->vertexCount <= kBatchVertices) continue;
+    setCulling(c.twoSided);
+    glUniformMatrix4fv(programs_->depthModel, 1, GL_FALSE, glm::value_ptr(c.renderer->Owner()->GetTransform().LocalToWorld()));
+    if (mesh != bound) {
+      bound = mesh;
+      glBindVertexArray(mesh->vao.Get());
+    }
     for (const engine::SubMesh& sm : mesh->subMeshes) {
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
                      reinterpret_cast<void*>(static_cast<uintptr_t>(sm.firstIndex) * sizeof(uint32_t)));
@@ -510,15 +679,21 @@ void SceneRenderer::ShadowPass(engine::Engine& engine, Frame& frame) {
     }
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthFunc(GL_LEQUAL);
   stats_.shadowDraws = draws;
-  stats_.shadowResolution = size;
   frame.shadows = true;
 }
 
 void SceneRenderer::DrawSky(const Frame& frame, const Mat4& viewProj) {
   const engine::RenderSettings& rs = *frame.settings;
-  glDisable(GL_DEPTH_TEST);
+  // Drawn after the opaque pass on the far plane: only the pixels nothing covers pay for it.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   glUseProgram(programs_->sky.Get());
   glUniformMatrix4fv(programs_->skyInverse, 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
@@ -599,10 +774,7 @@ void SceneRenderer::Draw(engine::Engine& engine, GLuint target, int width, int h
     Mat4 viewProj = proj * view;
 
     switch (camera->clearMode) {
-      case engine::ClearMode::Sky:
-        glClear(GL_DEPTH_BUFFER_BIT);
-        DrawSky(frame, viewProj);
-        break;
+      case engine::ClearMode::Sky: glClear(GL_DEPTH_BUFFER_BIT); break;
       case engine::ClearMode::SolidColor:
         glClearColor(camera->clearColor.r, camera->clearColor.g, camera->clearColor.b, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -621,8 +793,36 @@ void SceneRenderer::Draw(engine::Engine& engine, GLuint target, int width, int h
     }
     std::stable_sort(opaque.begin(), opaque.end(), [](const DrawItem* a, const DrawItem* b) {
       if (a->material->queue != b->material->queue) return a->material->queue < b->material->queue;
-      return a->material < b->material;
+      if (a->material != b->material) return a->material < b->material;
+      if (a->receiveShadows != b->receiveShadows) return a->receiveShadows;
+      if (a->batchable != b->batchable) return a->batchable;
+      return a->mesh < b->mesh;
     });
+    // Runs of small opaque meshes with one material and one shadow setting become one draw each.
+    struct Run {
+      std::vector<DrawItem*>::const_iterator first;
+      size_t count;
+      uint32_t firstIndex, indexCount;  // in the batch (count > 1)
+    };
+    std::vector<Run> runs;
+    batch_->Clear();
+    for (auto it = opaque.cbegin(); it != opaque.cend();) {
+      auto end = it + 1;
+      if ((*it)->batchable)
+        while (end != opaque.cend() && (*end)->batchable && (*end)->material == (*it)->material &&
+               (*end)->receiveShadows == (*it)->receiveShadows)
+          ++end;
+      Run run{it, static_cast<size_t>(end - it), 0, 0};
+      if (run.count > 1) {
+        run.firstIndex = static_cast<uint32_t>(batch_->i.size());
+        for (auto k = it; k != end; ++k)
+          batch_->Append(*(*k)->data, (*k)->mesh->subMeshes[(*k)->subMesh], (*k)->model, true);
+        run.indexCount = static_cast<uint32_t>(batch_->i.size()) - run.firstIndex;
+      }
+      runs.push_back(run);
+      it = end;
+    }
+    if (!batch_->i.empty()) batch_->Upload();
     std::stable_sort(transparent.begin(), transparent.end(), [](const DrawItem* a, const DrawItem* b) {
       if (a->material->queue != b->material->queue) return a->material->queue < b->material->queue;
       return a->distance > b->distance;
@@ -637,7 +837,9 @@ void SceneRenderer::Draw(engine::Engine& engine, GLuint target, int width, int h
     glUniform3f(P.u.cameraPosition, eye.x, eye.y, eye.z);
     glUniform1i(P.u.shadows, frame.shadows ? 1 : 0);
     glUniform1f(P.u.shadowStrength, frame.shadowStrength);
-    glUniform1f(P.u.shadowTexel, shadowSize_ > 0 ? 1.0f / static_cast<float>(shadowSize_) : 0.0f);
+    glUniform4f(P.u.shadowRect, frame.shadowRect.x, frame.shadowRect.y, frame.shadowRect.z, frame.shadowRect.w);
+    glUniform1f(P.u.shadowUvScale, frame.shadowUvScale);
+    glUniform1f(P.u.shadowTexelDepth, frame.shadowTexelDepth);
     int fogMode = !settings.fog ? 0
                   : settings.fogMode == engine::FogMode::Linear      ? 1
                   : settings.fogMode == engine::FogMode::Exponential ? 2
@@ -655,53 +857,68 @@ void SceneRenderer::Draw(engine::Engine& engine, GLuint target, int width, int h
     glFrontFace(GL_CCW);
 
     const MaterialState* bound = nullptr;
-    const GpuMesh* boundMesh = nullptr;
-    auto drawList = [&](std::vector<DrawItem*>& list, bool blended) {
-      for (DrawItem* item : list) {
-        const MaterialState& m = *item->material;
-        if (&m != bound) {
-          bound = &m;
-          glBindTexture(GL_TEXTURE_2D, TextureFor(m.mainTexture, frame.mipDrop));
-          glUniform4f(P.u.color, m.color.r, m.color.g, m.color.b, m.color.a);
-          glUniform4f(P.u.uvTransform, m.uvScale.x, m.uvScale.y, m.uvOffset.x, m.uvOffset.y);
-          glUniform1i(P.u.isLit, m.lit ? 1 : 0);
-          glUniform1f(P.u.cutoff, m.cutoff);
-          glUniform1f(P.u.smoothness, m.smoothness);
-          glUniform1f(P.u.metallic, m.metallic);
-          if (m.doubleSided) {
-            glDisable(GL_CULL_FACE);
-          } else {
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_BACK);
-          }
-          if (blended) {
-            glEnable(GL_BLEND);
-            if (m.blend == engine::BlendMode::Additive)
-              glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-            else
-              glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-          }
-        }
-        if (item->mesh != boundMesh) {
-          boundMesh = item->mesh;
-          glBindVertexArray(item->mesh->vao.Get());
-        }
-        glUniformMatrix4fv(P.u.model, 1, GL_FALSE, glm::value_ptr(item->model));
-        glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item->model)));
-        glUniformMatrix3fv(P.u.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-        glUniform1i(P.u.receiveShadows, item->receiveShadows ? 1 : 0);
-        const engine::SubMesh& sm = item->mesh->subMeshes[item->subMesh];
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<uintptr_t>(sm.firstIndex) * sizeof(uint32_t)));
-        ++stats_.drawCalls;
+    GLuint boundVao = 0;
+    auto useMaterial = [&](const MaterialState& m, bool blended) {
+      if (&m == bound) return;
+      bound = &m;
+      glBindTexture(GL_TEXTURE_2D, TextureFor(m.mainTexture, frame.mipDrop));
+      glUniform4f(P.u.color, m.color.r, m.color.g, m.color.b, m.color.a);
+      glUniform4f(P.u.uvTransform, m.uvScale.x, m.uvScale.y, m.uvOffset.x, m.uvOffset.y);
+      glUniform1i(P.u.isLit, m.lit ? 1 : 0);
+      glUniform1f(P.u.cutoff, m.cutoff);
+      glUniform1f(P.u.smoothness, m.smoothness);
+      glUniform1f(P.u.metallic, m.metallic);
+      if (m.doubleSided) {
+        glDisable(GL_CULL_FACE);
+      } else {
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
       }
+      if (blended) {
+        glEnable(GL_BLEND);
+        if (m.blend == engine::BlendMode::Additive)
+          glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        else
+          glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      }
+    };
+    auto draw = [&](GLuint vao, const Mat4& model, bool receiveShadows, uint32_t firstIndex, uint32_t count) {
+      if (vao != boundVao) {
+        boundVao = vao;
+        glBindVertexArray(vao);
+      }
+      glUniformMatrix4fv(P.u.model, 1, GL_FALSE, glm::value_ptr(model));
+      glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+      glUniformMatrix3fv(P.u.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+      glUniform1i(P.u.receiveShadows, receiveShadows ? 1 : 0);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(static_cast<uintptr_t>(firstIndex) * sizeof(uint32_t)));
+      ++stats_.drawCalls;
+    };
+    auto drawItem = [&](const DrawItem& item, bool blended) {
+      useMaterial(*item.material, blended);
+      const engine::SubMesh& sm = item.mesh->subMeshes[item.subMesh];
+      draw(item.mesh->vao.Get(), item.model, item.receiveShadows, sm.firstIndex, sm.indexCount);
     };
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    drawList(opaque, false);
+    for (const Run& run : runs) {
+      const DrawItem& first = **run.first;
+      if (run.count == 1) {
+        drawItem(first, false);
+        continue;
+      }
+      useMaterial(*first.material, false);
+      draw(batch_->vao.Get(), Mat4(1.0f), first.receiveShadows, run.firstIndex, run.indexCount);
+    }
+    if (camera->clearMode == engine::ClearMode::Sky) {
+      DrawSky(frame, viewProj);
+      glUseProgram(P.lit.Get());
+      boundVao = 0;
+    }
     bound = nullptr;
     glDepthMask(GL_FALSE);
-    drawList(transparent, true);
+    for (const DrawItem* item : transparent) drawItem(*item, true);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);

@@ -3,6 +3,7 @@
 // by the first directional light with a shadow map (its size from the quality level, off at the
 // low levels), with fog and a sky gradient. Meshes and textures go to the GPU once and again only
 // when a texture's version moves; a material's uniforms are refreshed when its version moves.
+// Small opaque meshes sharing a material are drawn together, one call per run.
 #include "app/window/Gl.h"
 #include "platform/math/Math.h"
 
@@ -58,6 +59,7 @@ class SceneRenderer {
   struct GpuTexture;
   struct MaterialState;
   struct DrawItem;
+  struct Batch;
   struct Programs;
   struct Frame;
 
@@ -76,6 +78,7 @@ class SceneRenderer {
   std::unordered_map<const engine::Material*, std::unique_ptr<MaterialState>> materials_;
   GlTexture white_;
   GlVertexArray emptyVao_;  // the sky's full-screen triangle needs no vertex data
+  std::unique_ptr<Batch> batch_, shadowBatch_;
   GlFramebuffer shadowFbo_;
   GlTexture shadowMap_;
   int shadowSize_ = 0;

@@ -245,6 +245,9 @@ void UiRenderer::Draw(engine::Engine& engine, int width, int height) {
         shadow.radius = q.radius;
         shadow.softness = std::max(10.0f * s, 1.0f);
         shadow.color = Color{0.0f, 0.0f, 0.0f, 0.35f * item.color.a};
+        // A filled image's shadow is as full as the image.
+        shadow.fillMode = q.fillMode;
+        shadow.fillAmount = q.fillAmount;
         DrawQuad(shadow);
       }
     }

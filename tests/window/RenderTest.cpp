@@ -190,6 +190,35 @@ TEST_F(SceneTest, ShadowsFollowTheQualityLevel) {
   }
 }
 
+TEST_F(SceneTest, ShadowsReachFarBelowTheirCastersAndOnlyThere) {
+  // Two small boxes apart, both well above a wide ground: the map is fitted around the casters, and
+  // ground far past them along the light is still in their shadow.
+  engine::Camera* camera = nullptr;
+  engine::Ref<engine::Renderer> high;
+  Show([&] {
+    camera = AddCamera(Vec3(0, 14, -14), Vec3(45, 0, 0));
+    AddBox(Vec3(0, 0, 0), LitPaint(Color{0.8f, 0.8f, 0.8f, 1.0f}), Vec3(200, 1, 200), engine::MeshKind::Plane);
+    high = AddBox(Vec3(0, 9, 0), LitPaint(Color{0.2f, 0.4f, 0.9f, 1.0f}), Vec3(1.5f));
+    AddBox(Vec3(6, 4, 4), LitPaint(Color{0.2f, 0.4f, 0.9f, 1.0f}), Vec3(1.0f));
+    AddSun(Vec3(90, 0, 0), true);
+  });
+  auto luma = [&](Vec3 world) {
+    auto [x, y] = OnScreen(*camera, world, kWidth, kHeight);
+    return PixelAt(Frame(), x, y).Luma();
+  };
+  const int lit = luma(Vec3(-3, 0, 3));
+  EXPECT_LT(luma(Vec3(0, 0, 0)) + 40, lit) << "under the high box";
+  EXPECT_LT(luma(Vec3(6, 0, 4)) + 40, lit) << "under the low box";
+  EXPECT_NEAR(luma(Vec3(3, 0, 0)), lit, 8) << "between them";
+  EXPECT_NEAR(luma(Vec3(-6, 0, 8)), lit, 8) << "far from both";
+  // The one-sided ground faces the sun and casts nothing: only the two boxes are drawn in the map.
+  EXPECT_GT(Front().Scene().Stats().shadowDraws, 0);
+  // Without casters nothing is dark.
+  high->Owner()->Hide();
+  Frames(1);
+  EXPECT_NEAR(luma(Vec3(0, 0, 0)), lit, 8);
+}
+
 TEST_F(SceneTest, DrawDistanceOfTheLevelCapsWhatIsDrawn) {
   Show([] {
     AddCamera(Vec3(0, 0, 0));
@@ -278,6 +307,24 @@ TEST_F(InterfaceTest, FilledImagesShowTheirFillAmount) {
     EXPECT_GT(at(c.white), 240) << static_cast<int>(c.method);
     EXPECT_LT(at(c.black), 15) << static_cast<int>(c.method);
   }
+}
+
+TEST_F(InterfaceTest, AFilledPanelsShadowIsOnlyAsFullAsThePanel) {
+  // A radial fill that has barely begun shows a sliver, not the square of its drop shadow.
+  Show([] {
+    engine::SceneObject* canvas = ui::MakeCanvas("Canvas");
+    ui::MakeBackdrop(canvas, "Grey", Color{0.5f, 0.5f, 0.5f, 1});
+    engine::Image* fill = ui::MakePanel(canvas, "Fill", ui::Centered({0, 0}, {600, 600}), Color::White);
+    fill->type = engine::ImageType::Filled;
+    fill->fillMethod = engine::FillMethod::Radial360;
+    fill->SetFillAmount(0.01f);
+  });
+  Picture p = Frame();
+  const int grey = PixelAt(p, 4, 4).Luma();
+  // The upper half of the panel's square, where neither fill nor shadow should be.
+  auto [lo, hi] = LumaRange(p, kWidth / 2 - 40, kHeight / 2 - 45, kWidth / 2 + 40, kHeight / 2 - 10);
+  EXPECT_GE(lo, grey - 3);
+  EXPECT_LE(hi, grey + 3);
 }
 
 TEST_F(InterfaceTest, PanelsRoundTheirCornersWhenTheContentAsks) {

@@ -1,6 +1,7 @@
-// The real `backlot` executable in a window on SDL's offscreen driver: screenshots of the splash
-// and of the loading panel (legible, repeatable, matching the committed references), and playtest
-// scripts whose clicks arrive as mouse events at the buttons' screen positions.
+// The real `backlot` executable in a window on SDL's offscreen driver: screenshots of the splash,
+// the loading panel and the parking lot while driving (legible, repeatable, matching the committed
+// references), and playtest scripts whose clicks arrive as mouse events at the buttons' screen
+// positions.
 //
 // BACKLOT_UPDATE_REFERENCES=1 rewrites the reference pictures instead of comparing with them.
 #include "tests/window/WindowTestUtil.h"
@@ -135,6 +136,57 @@ TEST_F(ScreenshotTest, LoadingPanelAfterAClickIsLegibleAndRepeatable) {
   EXPECT_GT(filled.r, 200);
   EXPECT_LT(track.r, 80);
   ExpectLikeReference(out.File("shot_1.png"), "loading_panel.png");
+}
+
+TEST_F(ScreenshotTest, ParkingWhileDrivingShowsTheLotTheCarAndTheDrivingScreen) {
+  // Mission 1 (parked cars and a wall round the spot), a little over two seconds after the engine
+  // start, steering a touch to the right.
+  std::string script = out.File("drive.play");
+  WriteFile(script,
+            "pref set CurrentSelectedParkingEvent int 1\n"
+            "pref set TotalUnlockedEvents_Parking int 1\n"
+            "frames 3\n"
+            "click EngineStart_Btn\n"
+            "drive 0.5 0.12 0 2.2\n"
+            "expect speed > 5\n"
+            "expect active Mission_1/Arrow_3D true\n"
+            "screenshot " + out.File("shot.png") + "\n");
+  for (int i = 1; i <= 2; ++i) {
+    TempFolder data;
+    Outcome r = Backlot("--size 640x360 --data-dir '" + data.Path() + "' --start-scene Gameplay_Parking --script '" + script + "'");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::rename(out.File("shot.png").c_str(), out.File("shot_" + std::to_string(i) + ".png").c_str());
+  }
+  EXPECT_EQ(ReadFile(out.File("shot_1.png")), ReadFile(out.File("shot_2.png"))) << "two runs differ";
+  Picture p;
+  ASSERT_TRUE(LoadPng(out.File("shot_1.png"), p));
+  EXPECT_GT(DistinctColors(p), 200);
+  auto box = [&](float x0, float y0, float x1, float y1, auto&& count) {
+    int n = 0;
+    for (int y = static_cast<int>(y0 * p.height); y < static_cast<int>(y1 * p.height); ++y)
+      for (int x = static_cast<int>(x0 * p.width); x < static_cast<int>(x1 * p.width); ++x) n += count(PixelAt(p, x, y));
+    return n;
+  };
+  // Sky above, the lot below.
+  Rgb sky = PixelAt(p, p.width / 2, p.height / 10), lot = PixelAt(p, p.width / 3, p.height * 3 / 5);
+  EXPECT_GT(sky.b, sky.r + 40);
+  EXPECT_LT(lot.Luma(), 90);
+  // The red car in the middle, its shadow on the lot beside it, and the yellow arrow ahead.
+  EXPECT_GT(box(0.4f, 0.4f, 0.6f, 0.7f, [](Rgb c) { return c.r > 120 && c.r > 2 * c.g && c.r > 2 * c.b; }), 1500);
+  EXPECT_GT(box(0.4f, 0.66f, 0.62f, 0.73f, [&](Rgb c) { return c.Luma() + 25 < lot.Luma(); }), 100);
+  EXPECT_GT(box(0.3f, 0.2f, 0.7f, 0.4f, [](Rgb c) { return c.r > 170 && c.g > 140 && c.b < 60; }), 20);
+  // The parked cars and the wall round the spot: light grey blocks on the horizon.
+  EXPECT_GT(box(0.3f, 0.36f, 0.7f, 0.43f, [&](Rgb c) { return c.Luma() > lot.Luma() + 60 && c.b < c.r + 40; }), 300);
+  // The driving screen: the speed in big white figures on the lot, the buttons with their captions.
+  auto contrast = [&](float x0, float y0, float x1, float y1) {
+    auto [lo, hi] = LumaRange(p, static_cast<int>(x0 * p.width), static_cast<int>(y0 * p.height),
+                              static_cast<int>(x1 * p.width), static_cast<int>(y1 * p.height));
+    return hi - lo;
+  };
+  EXPECT_GT(contrast(0.44f, 0.85f, 0.56f, 0.96f), 150) << "speed";
+  EXPECT_GT(contrast(0.8f, 0.03f, 0.98f, 0.14f), 150) << "VIEW and pause";
+  EXPECT_GT(contrast(0.66f, 0.83f, 0.76f, 0.96f), 120) << "NOS";
+  ExpectLikeReference(out.File("shot_1.png"), "parking_driving.png");
 }
 
 TEST_F(ScreenshotTest, PlaytestThroughTheWindowChangesSceneThroughTheLoader) {
