@@ -30,6 +30,18 @@ using engine::Vec4;
 
 namespace {
 
+// The interleaved vertex of every mesh buffer: position, normal, texture coordinate (8 floats),
+// set on the bound vertex array.
+void SetMeshVertexLayout() {
+  const GLsizei stride = 8 * sizeof(float);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+}
+
 constexpr const char* kLitVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -272,13 +284,7 @@ struct SceneRenderer::Batch {
       glBindVertexArray(vao.Get());
       glBindBuffer(GL_ARRAY_BUFFER, vertices.Get());
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.Get());
-      const GLsizei stride = 8 * sizeof(float);
-      glEnableVertexAttribArray(0);
-      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-      glEnableVertexAttribArray(1);
-      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-      glEnableVertexAttribArray(2);
-      glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+      SetMeshVertexLayout();
     }
     glBindVertexArray(vao.Get());
     glBindBuffer(GL_ARRAY_BUFFER, vertices.Get());
@@ -388,13 +394,7 @@ SceneRenderer::GpuMesh* SceneRenderer::MeshFor(const std::shared_ptr<engine::Mes
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu->indices.Get());
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
                data.indices.data(), GL_STATIC_DRAW);
-  const GLsizei stride = 8 * sizeof(float);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+  SetMeshVertexLayout();
   glBindVertexArray(0);
   ++stats_.meshUploads;
   GpuMesh* raw = gpu.get();

@@ -95,6 +95,19 @@ class ScreenshotTest : public ::testing::Test {
       ASSERT_EQ(r.status, 0) << r.output;
     }
   }
+  // A script ending in a screenshot, run twice in fresh data folders into shot_1.png and shot_2.png;
+  // the two pictures must be the same.
+  void ScriptTwice(const std::string& args, const std::string& script) {
+    const std::string file = out.File("script.play");
+    WriteFile(file, script + "screenshot " + out.File("shot.png") + "\n");
+    for (int i = 1; i <= 2; ++i) {
+      TempFolder data;
+      Outcome r = Backlot("--size 640x360 --data-dir '" + data.Path() + "' " + args + " --script '" + file + "'");
+      ASSERT_EQ(r.status, 0) << r.output;
+      std::rename(out.File("shot.png").c_str(), out.File("shot_" + std::to_string(i) + ".png").c_str());
+    }
+    EXPECT_EQ(ReadFile(out.File("shot_1.png")), ReadFile(out.File("shot_2.png"))) << "two runs differ";
+  }
   TempFolder out;
 };
 
@@ -112,20 +125,12 @@ TEST_F(ScreenshotTest, SplashAtFiveSecondsIsLegibleAndRepeatable) {
 }
 
 TEST_F(ScreenshotTest, LoadingPanelAfterAClickIsLegibleAndRepeatable) {
-  std::string script = out.File("load.play");
-  WriteFile(script,
-            "frames 1\n"
-            "click GoToGameplay_Gameplay_Parking\n"
-            "expect active LoadingPanel true\n"
-            "wait 3\n"
-            "screenshot " + out.File("shot.png") + "\n");
-  for (int i = 1; i <= 2; ++i) {
-    TempFolder data;
-    Outcome r = Backlot("--size 640x360 --data-dir '" + data.Path() + "' --start-scene MainMenu --script '" + script + "'");
-    ASSERT_EQ(r.status, 0) << r.output;
-    std::rename(out.File("shot.png").c_str(), out.File("shot_" + std::to_string(i) + ".png").c_str());
-  }
-  EXPECT_EQ(ReadFile(out.File("shot_1.png")), ReadFile(out.File("shot_2.png"))) << "two runs differ";
+  ScriptTwice("--start-scene MainMenu",
+              "frames 1\n"
+              "click GoToGameplay_Gameplay_Parking\n"
+              "expect active LoadingPanel true\n"
+              "wait 3\n");
+  if (HasFatalFailure()) return;
   Picture p;
   ASSERT_TRUE(LoadPng(out.File("shot_1.png"), p));
   EXPECT_GT(DistinctColors(p), 50);
@@ -141,23 +146,15 @@ TEST_F(ScreenshotTest, LoadingPanelAfterAClickIsLegibleAndRepeatable) {
 TEST_F(ScreenshotTest, ParkingWhileDrivingShowsTheLotTheCarAndTheDrivingScreen) {
   // Mission 1 (parked cars and a wall round the spot), a little over two seconds after the engine
   // start, steering a touch to the right.
-  std::string script = out.File("drive.play");
-  WriteFile(script,
-            "pref set CurrentSelectedParkingEvent int 1\n"
-            "pref set TotalUnlockedEvents_Parking int 1\n"
-            "frames 3\n"
-            "click EngineStart_Btn\n"
-            "drive 0.5 0.12 0 2.2\n"
-            "expect speed > 5\n"
-            "expect active Mission_1/Arrow_3D true\n"
-            "screenshot " + out.File("shot.png") + "\n");
-  for (int i = 1; i <= 2; ++i) {
-    TempFolder data;
-    Outcome r = Backlot("--size 640x360 --data-dir '" + data.Path() + "' --start-scene Gameplay_Parking --script '" + script + "'");
-    ASSERT_EQ(r.status, 0) << r.output;
-    std::rename(out.File("shot.png").c_str(), out.File("shot_" + std::to_string(i) + ".png").c_str());
-  }
-  EXPECT_EQ(ReadFile(out.File("shot_1.png")), ReadFile(out.File("shot_2.png"))) << "two runs differ";
+  ScriptTwice("--start-scene Gameplay_Parking",
+              "pref set CurrentSelectedParkingEvent int 1\n"
+              "pref set TotalUnlockedEvents_Parking int 1\n"
+              "frames 3\n"
+              "click EngineStart_Btn\n"
+              "drive 0.5 0.12 0 2.2\n"
+              "expect speed > 5\n"
+              "expect active Mission_1/Arrow_3D true\n");
+  if (HasFatalFailure()) return;
   Picture p;
   ASSERT_TRUE(LoadPng(out.File("shot_1.png"), p));
   EXPECT_GT(DistinctColors(p), 200);
