@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace backlot {
@@ -39,6 +40,7 @@ struct MissionRun {
   int mission;
   int car;
 };
+void PrintTo(const MissionRun& r, std::ostream* os) { *os << "mission " << r.mission << ", car " << r.car; }
 
 class EveryMission : public ::testing::TestWithParam<MissionRun> {
  public:
