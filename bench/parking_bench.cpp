@@ -133,8 +133,8 @@ class ParkingRun {
     options.frameTime = kFrame;
     game_ = std::make_unique<backlot::Game>(options);
     if (!game_->Setup(&error_)) return;
-    engine::Prefs().SetInt(backlot::keys::CurrentSelectedParkingEvent, mission);
-    engine::Prefs().SetInt(backlot::keys::TotalUnlockedEvents_Parking, mission);
+    engine::Prefs().Set(backlot::keys::CurrentSelectedParkingEvent, mission);
+    engine::Prefs().Set(backlot::keys::TotalUnlockedEvents_Parking, mission);
     ok_ = true;
   }
   ~ParkingRun() {
@@ -282,7 +282,7 @@ void ParkingMission(benchmark::State& state) {
       run = std::make_unique<ParkingRun>(mission);
       if (!run->Ok()) return state.SkipWithError(run->Error().c_str());
     } else {
-      engine::Prefs().SetInt(backlot::keys::TotalUnlockedEvents_Parking, mission);
+      engine::Prefs().Set(backlot::keys::TotalUnlockedEvents_Parking, mission);
     }
     const double began = run->GameSeconds();
     const auto t0 = Clock::now();

@@ -24,7 +24,7 @@ void BuildDriving(const char* canvasName, const char* title) {
   LoadingManager& loader = AddLoader();
   engine::Button* home = ui::MakeButton(canvas, "Home", "HOME",
                                         ui::At({0.0f, 1.0f}, {170.0f, -100.0f}, ui::kSmallButtonSize), false);
-  ui::CallOnClick(*home, &loader, "LoadScene", {std::string(kMainMenuScene)});
+  ui::OnClick(*home, &loader, &LoadingManager::LoadScene, kMainMenuScene);
 }
 
 }  // namespace

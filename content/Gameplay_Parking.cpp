@@ -264,8 +264,8 @@ engine::AudioSource* Sound(SceneObject* parent, const char* name, const char* cl
   return s;
 }
 
-engine::Button* Wire(engine::Button* button, Parking_Missions_Manager* controller, const char* handler) {
-  ui::CallOnClick(*button, controller, handler);
+engine::Button* Wire(engine::Button* button, Parking_Missions_Manager* controller, void (Parking_Missions_Manager::*handler)()) {
+  ui::OnClick(*button, controller, handler);
   return button;
 }
 
@@ -331,10 +331,10 @@ void BuildParking(engine::Scene&) {
   auto* controller = controllerObject->Add<Parking_Missions_Manager>();
   auto* cameraControl = controllerObject->Add<ParkingCameraControl>();
 
-  Wire(ui::MakeButton(controls, "Pause", "II", ui::At({1.0f, 1.0f}, {-110.0f, -90.0f}, {140.0f, 120.0f}), false), controller, "Pause");
-  Wire(ui::MakeButton(controls, "ApplyNOS", "NOS", ui::At({1.0f, 0.0f}, {-560.0f, 110.0f}, {180.0f, 140.0f})), controller, "ApplyNOS");
-  ui::CallOnClick(*ui::MakeButton(controls, "ChangeCamera", "VIEW", ui::At({1.0f, 1.0f}, {-290.0f, -90.0f}, {180.0f, 120.0f}), false),
-                  cameraControl, "ChangeCamera");
+  Wire(ui::MakeButton(controls, "Pause", "II", ui::At({1.0f, 1.0f}, {-110.0f, -90.0f}, {140.0f, 120.0f}), false), controller, &Parking_Missions_Manager::Pause);
+  Wire(ui::MakeButton(controls, "ApplyNOS", "NOS", ui::At({1.0f, 0.0f}, {-560.0f, 110.0f}, {180.0f, 140.0f})), controller, &Parking_Missions_Manager::ApplyNOS);
+  ui::OnClick(*ui::MakeButton(controls, "ChangeCamera", "VIEW", ui::At({1.0f, 1.0f}, {-290.0f, -90.0f}, {180.0f, 120.0f}), false),
+              cameraControl, &ParkingCameraControl::ChangeCamera);
   SceneObject* gauge = ui::MakeRect(controls, "SpeedMeterContainer", ui::At({0.0f, 1.0f}, {240.0f, -90.0f}, {400.0f, 120.0f}));
   auto* meter = gauge->Add<SpeedMeterContainer>();
   meter->SpeedMeter = ui::MakeProgressBar(gauge, "SpeedMeter", ui::At({0.5f, 0.0f}, {0.0f, 20.0f}, {380.0f, 24.0f}));
@@ -343,16 +343,16 @@ void BuildParking(engine::Scene&) {
   meter->Speed_text = ui::MakeLabel(gauge, "Speed_text", "0", ui::text_size::Body, ui::At({0.5f, 1.0f}, {0.0f, -30.0f}, {380.0f, 60.0f}));
 
   engine::Button* start = ui::MakeButton(canvas, "EngineStart_Btn", "START ENGINE", ui::At({0.5f, 0.0f}, {0.0f, 150.0f}, ui::kButtonSize));
-  ui::CallOnClick(*start, controller, "StartVehicleEngine");
-  ui::CallOnClick(*start, cameraControl, "EngineStarted");
+  ui::OnClick(*start, controller, &Parking_Missions_Manager::StartVehicleEngine);
+  ui::OnClick(*start, cameraControl, &ParkingCameraControl::EngineStarted);
 
   // Pause panel.
   engine::Image* pause = ui::MakePanel(canvas, "PauseScreen", ui::Centered({0.0f, 0.0f}, {760.0f, 640.0f}), ui::palette::Overlay);
   ui::MakeLabel(pause->Owner(), "Title", "PAUSED", ui::text_size::Heading, ui::At({0.5f, 1.0f}, {0.0f, -90.0f}, {700.0f, 100.0f}),
                 ui::palette::Text, true);
-  Wire(ui::MakeButton(pause->Owner(), "Resume", "RESUME", ui::Centered({0.0f, 60.0f}, ui::kButtonSize)), controller, "Resume");
-  Wire(ui::MakeButton(pause->Owner(), "Restart", "RESTART", ui::Centered({0.0f, -100.0f}, ui::kButtonSize), false), controller, "Restart");
-  Wire(ui::MakeButton(pause->Owner(), "Home", "HOME", ui::Centered({0.0f, -250.0f}, ui::kButtonSize), false), controller, "Home");
+  Wire(ui::MakeButton(pause->Owner(), "Resume", "RESUME", ui::Centered({0.0f, 60.0f}, ui::kButtonSize)), controller, &Parking_Missions_Manager::Resume);
+  Wire(ui::MakeButton(pause->Owner(), "Restart", "RESTART", ui::Centered({0.0f, -100.0f}, ui::kButtonSize), false), controller, &Parking_Missions_Manager::Restart);
+  Wire(ui::MakeButton(pause->Owner(), "Home", "HOME", ui::Centered({0.0f, -250.0f}, ui::kButtonSize), false), controller, &Parking_Missions_Manager::Home);
   pause->Owner()->Hide();
 
   // Win panel.
@@ -365,9 +365,9 @@ void BuildParking(engine::Scene&) {
   controller->Cash_Reward_Txt = ui::MakeLabel(panel, "Cash_Reward_Txt", "0", ui::text_size::Heading, ui::Centered({-200.0f, 80.0f}, {300.0f, 90.0f}));
   controller->Diamond_Reward_Txt =
       ui::MakeLabel(panel, "Diamond_Reward_Txt", "0", ui::text_size::Heading, ui::Centered({200.0f, 80.0f}, {300.0f, 90.0f}));
-  engine::Button* next = Wire(ui::MakeButton(panel, "NextBtn", "NEXT", ui::Centered({0.0f, -60.0f}, ui::kButtonSize)), controller, "Next");
-  Wire(ui::MakeButton(panel, "Restart", "RESTART", ui::Centered({-240.0f, -240.0f}, ui::kButtonSize), false), controller, "Restart");
-  Wire(ui::MakeButton(panel, "Home", "HOME", ui::Centered({240.0f, -240.0f}, ui::kButtonSize), false), controller, "Home");
+  engine::Button* next = Wire(ui::MakeButton(panel, "NextBtn", "NEXT", ui::Centered({0.0f, -60.0f}, ui::kButtonSize)), controller, &Parking_Missions_Manager::Next);
+  Wire(ui::MakeButton(panel, "Restart", "RESTART", ui::Centered({-240.0f, -240.0f}, ui::kButtonSize), false), controller, &Parking_Missions_Manager::Restart);
+  Wire(ui::MakeButton(panel, "Home", "HOME", ui::Centered({240.0f, -240.0f}, ui::kButtonSize), false), controller, &Parking_Missions_Manager::Home);
   panel->Hide();
 
   engine::Image* failedPanel = ui::MakePanel(canvas, "MissionFailedScreen", ui::Centered({0.0f, 0.0f}, {900.0f, 600.0f}), ui::palette::Overlay);

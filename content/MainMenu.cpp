@@ -50,7 +50,7 @@ void BuildMainMenu(engine::Scene&) {
     std::string scene(modes[i].scene);
     engine::Button* button =
         ui::MakeButton(canvas, "GoToGameplay_" + scene, modes[i].caption, ui::Centered({x, -60.0f}, ui::kButtonSize));
-    ui::CallOnClick(*button, &loader, "LoadScene", {scene});
+    ui::OnClick(*button, &loader, &LoadingManager::LoadScene, scene);
   }
 
   if (!KeptObjectExists("MenuMusic")) engine::Eng().CreateObject("MenuMusic")->Add<DontDestroy>();

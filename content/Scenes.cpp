@@ -47,11 +47,11 @@ void BuildDemoScene(engine::Scene&) {
 
   engine::Button* next = ui::MakeButton(canvas, "Next_Scene", "MAIN MENU", ui::Centered({-280.0f, -40.0f}, ui::kButtonSize));
   auto* toMenu = next->Owner()->Add<demoscene_Test>();
-  ui::CallOnClick(*next, toMenu, "Next_Scene");
+  ui::OnClick(*next, toMenu, &demoscene_Test::Next_Scene);
 
   engine::Button* close = ui::MakeButton(canvas, "CloseDemo", "CLOSE", ui::Centered({280.0f, -40.0f}, ui::kButtonSize), false);
   auto* quit = close->Owner()->Add<closedemo>();
-  ui::CallOnClick(*close, quit, "CloseDemo");
+  ui::OnClick(*close, quit, &closedemo::CloseDemo);
 }
 
 void RegisterScenes(engine::Engine& engine) {

@@ -104,11 +104,4 @@ engine::Slider* MakeProgressBar(engine::SceneObject* parent, std::string name, c
   return slider;
 }
 
-void CallOnClick(engine::Button& button, engine::Ref<engine::Component> target, std::string handler,
-                 std::vector<std::string> args) {
-  button.onClick.AddListener([target, handler = std::move(handler), args = std::move(args)] {
-    if (engine::Component* c = target.Get()) c->CallHandler(handler, args);
-  });
-}
-
 }  // namespace backlot::content::ui

@@ -5,15 +5,18 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/math/Math.h"
+#include "platform/ui/Controls.h"
 
+#include <concepts>
 #include <string>
-#include <vector>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 namespace engine {
 class SceneObject;
 class Image;
 class Text;
-class Button;
 class Slider;
 }  // namespace engine
 
@@ -85,9 +88,19 @@ engine::Button* MakeButton(engine::SceneObject* parent, std::string name, std::s
 // A bar with an orange fill over a dark track: a slider of range 0..1 at 0 that a tap cannot move.
 engine::Slider* MakeProgressBar(engine::SceneObject* parent, std::string name, const Place& place);
 
-// Wires a click to a handler by name, as scene wiring does ("LoadScene" with "MainMenu").
-// Nothing happens when the target is gone; a failed call is logged by the handler table.
-void CallOnClick(engine::Button& button, engine::Ref<engine::Component> target, std::string handler,
-                 std::vector<std::string> args = {});
+// Wires a click to a handler of `target`: OnClick(button, controller, &Parking_Missions_Manager::Pause),
+// or with the handler's arguments after it: OnClick(button, loader, &LoadingManager::LoadScene,
+// "MainMenu"). The click holds a handle to the target, so once the target is destroyed a click
+// does nothing. A handler of another class, or arguments of the wrong number or types, do not
+// compile. A handler that playtests `call` by name stays in its component's BindHandlers too.
+template <typename C, typename... P, typename... A>
+  requires std::derived_from<C, engine::Component> && (sizeof...(P) == sizeof...(A)) &&
+           (std::constructible_from<std::remove_cvref_t<P>, A> && ...)
+void OnClick(engine::Button& button, std::type_identity_t<engine::Ref<C>> target, void (C::*handler)(P...),
+             A&&... args) {
+  button.onClick.AddListener([target, handler, bound = std::tuple<std::remove_cvref_t<P>...>(std::forward<A>(args)...)] {
+    if (C* c = target.Get()) std::apply([c, handler](const auto&... a) { (c->*handler)(a...); }, bound);
+  });
+}
 
 }  // namespace backlot::content::ui

@@ -231,7 +231,7 @@ void VehicleDataManager::CheckVinyls() {
   if (!record.hasVinyls || !record.vinylIsApplied) return;
   auto container = Vehicles_Data_Container::instance;
   if (!container) return;
-  Vehicle& entry = container->Entry(engine::Prefs().GetInt(keys::PlayerVehicleID));
+  Vehicle& entry = container->Entry(engine::Prefs().Get(keys::PlayerVehicleID));
   if (!entry.BodyMaterial) throw std::runtime_error(fmt::format("car '{}' has no body material", entry.Name));
   entry.BodyMaterial->SetColor(engine::Color::White);
   entry.BodyMaterial->SetMainTexture(At(entry.Vinyls, record.SavedVinyl_index, "vinyl"));

@@ -37,7 +37,7 @@ void ParkingMission_Handler::InstantiatePlayer() {
     return;
   }
   const auto& cars = holder->garageData->Cars;
-  const int id = engine::Prefs().GetInt(keys::PlayerVehicleID);
+  const int id = engine::Prefs().Get(keys::PlayerVehicleID);
   if (id < 0 || id >= static_cast<int>(cars.size())) {
     engine::log::Error("{}: car {} is not in the catalogue of {} cars", Owner()->Name(), id, cars.size());
     return;

@@ -47,7 +47,7 @@ void Parking_Missions_Manager::OnStart() {
     engine::log::Error("Parking_Missions_Manager: the scene has no missions");
     return;
   }
-  const int stored = engine::Prefs().GetInt(keys::CurrentSelectedParkingEvent);
+  const int stored = engine::Prefs().Get(keys::CurrentSelectedParkingEvent);
   mission_ = std::clamp(stored, 0, count - 1);
   if (mission_ != stored)
     engine::log::Error("Parking_Missions_Manager: stored mission {} is not one of the {} missions; playing mission {}",
@@ -105,9 +105,9 @@ void Parking_Missions_Manager::LevelComplete() {
   Stop(ParkingTune);
 
   engine::PrefStore& prefs = engine::Prefs();
-  if (mission_ == prefs.GetInt(keys::TotalUnlockedEvents_Parking))
-    prefs.SetInt(keys::TotalUnlockedEvents_Parking, prefs.GetInt(keys::TotalUnlockedEvents_Parking) + 1);
-  prefs.SetInt(keys::ParkingStarsKey(mission_), 1);
+  if (mission_ == prefs.Get(keys::TotalUnlockedEvents_Parking))
+    prefs.Set(keys::TotalUnlockedEvents_Parking, prefs.Get(keys::TotalUnlockedEvents_Parking) + 1);
+  prefs.Set(keys::ParkingStarsKey(mission_), 1);
   engine::log::Info("parking mission {} won: +{} cash, +{} diamonds", mission_, cash, diamonds);
 }
 
@@ -140,7 +140,7 @@ void LoadThenUnpause(const char* scene) {
 void Parking_Missions_Manager::Next() {
   Leave();
   engine::PrefStore& prefs = engine::Prefs();
-  prefs.SetInt(keys::CurrentSelectedParkingEvent, prefs.GetInt(keys::CurrentSelectedParkingEvent) + 1);
+  prefs.Set(keys::CurrentSelectedParkingEvent, prefs.Get(keys::CurrentSelectedParkingEvent) + 1);
   LoadThenUnpause(kParkingScene);
 }
 

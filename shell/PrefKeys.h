@@ -1,67 +1,85 @@
 #pragma once
 // Every key the game keeps in the key-value store, in one place. Keys are case-sensitive and used
-// letter for letter; each is always read and written with the one type listed in AllKeys().
-// Flags are ints holding 1 (yes) or 0 (no). A missing key reads as 0, 0.0 or "".
+// letter for letter; each is read and written with its one type through the store's typed Get and
+// Set (a value of another type does not compile). Flags are ints holding 1 (yes) or 0 (no). A
+// missing key reads as 0, 0.0 or "".
+#include "platform/storage/PrefKey.h"
+
 #include <array>
 #include <string>
 #include <string_view>
 
 namespace backlot::keys {
 
-// --- wallet ------------------------------------------------------------------------------------
-inline constexpr std::string_view TotalCash = "TotalCash";        // int, cash balance
-inline constexpr std::string_view TotalDiamond = "TotalDiamond";  // int, diamond balance
+using IntKey = engine::PrefKey<int>;
+using FloatKey = engine::PrefKey<float>;
+using StringKey = engine::PrefKey<std::string>;
+// Keys per mission: the prefix followed by the mission number in decimal, no leading zeros, no
+// separator (ParkingStarsKey(0) is "ParkingStars0", StuntsLevelKey(11) is "StuntsLevel11").
+using IntKeyPerMission = engine::NumberedPrefKey<int>;
+using FloatKeyPerMission = engine::NumberedPrefKey<float>;
+using StringKeyPerMission = engine::NumberedPrefKey<std::string>;
 
-// --- cars --------------------------------------------------------------------------------------
-inline constexpr std::string_view PlayerVehicleID = "PlayerVehicleID";      // int, car the player drives
-inline constexpr std::string_view CurrentVehicleID = "CurrentVehicleID";    // int, car shown in the garage
-inline constexpr std::string_view TotalUnlockedCars = "TotalUnlockedCars";  // int, unlocked cars, car 0 included
-inline constexpr std::string_view RimColorIndex = "RimColorIndex";          // int, rim colour last picked
+// The list every key is declared from, once: KEY(type, name) is a key stored as `name` letter for
+// letter, NUMBERED(type, name) the keys `name` + mission number, reached as nameKey(mission). The
+// typed constants and AllKeys below are both expanded from it, so they cannot disagree. A new key
+// is one line here; its type is Int, Float or String.
+#define BACKLOT_PREF_KEYS(KEY, NUMBERED)                                                  \
+  /* --- wallet --- */                                                                    \
+  KEY(Int, TotalCash)                           /* cash balance */                        \
+  KEY(Int, TotalDiamond)                        /* diamond balance */                     \
+  /* --- cars --- */                                                                      \
+  KEY(Int, PlayerVehicleID)                     /* car the player drives */               \
+  KEY(Int, CurrentVehicleID)                    /* car shown in the garage */             \
+  KEY(Int, TotalUnlockedCars)                   /* unlocked cars, car 0 included */       \
+  KEY(Int, RimColorIndex)                       /* rim colour last picked */              \
+  /* --- missions --- */                                                                  \
+  KEY(Int, CurrentSelectedParkingEvent)         /* mission to play next */                \
+  KEY(Int, TotalUnlockedEvents_Parking)         /* highest open mission */                \
+  KEY(Int, CurrentSelectedStuntEvent)           /* mission to play next */                \
+  KEY(Int, TotalUnlockedEvents_Stunts)          /* highest open mission */                \
+  NUMBERED(Int, ParkingStars)                   /* present once mission N was won */      \
+  NUMBERED(String, StuntsLevel)                 /* last finish time "mm:ss" */            \
+  NUMBERED(Int, StarsLevel)                     /* stars of the last finish (1..3) */     \
+  /* --- modes, menu and rate prompt --- */                                               \
+  KEY(Int, PoliceChaseGameplay)                 /* flag, next city drive is a chase */    \
+  KEY(Int, DemoInfo)                            /* flag, first-visit info shown */        \
+  KEY(Int, GameRated)                           /* only its presence counts */            \
+  KEY(Int, RatingCounter)                       /* menu visits since dismissed */         \
+  KEY(Int, RateUsPanel)                         /* flag, reset at start-up */             \
+  KEY(Int, ShowRatePanel)                       /* reset at start-up, unread */           \
+  KEY(Int, GameSound)                           /* reset at start-up, unread */           \
+  /* --- settings --- */                                                                  \
+  KEY(Float, GeneralVol)                        /* slider position */                     \
+  KEY(Float, MusicVol)                          /* slider position */                     \
+  KEY(Float, DrivingVol)                        /* slider position */                     \
+  KEY(Float, SfxVol)                            /* slider position */                     \
+  KEY(Int, VolumeSet)                           /* presence: first-run defaults stored */ \
+  KEY(Int, Arrows)                              /* flag, control scheme */                \
+  KEY(Int, Steering)                            /* flag, control scheme */                \
+  KEY(Int, Tilt)                                /* flag, control scheme */                \
+  KEY(Int, CurrentQuality)                      /* 0 High, 1 Medium, 2 Low */             \
+  KEY(Int, CurrentAliacing)                     /* anti-aliasing 0..3 */                  \
+  KEY(Int, CurrentShadows)                      /* 0 off, 1 on */                         \
+  /* --- daily rewards --- */                                                             \
+  KEY(String, Reward_Claim_Datetime)            /* last claim */                          \
+  KEY(String, NextReward_Datetime)              /* next claim from */                     \
+  KEY(Int, Next_Reward_Index)                   /* next reward button */
 
-// --- missions ----------------------------------------------------------------------------------
-inline constexpr std::string_view CurrentSelectedParkingEvent = "CurrentSelectedParkingEvent";  // int
-inline constexpr std::string_view TotalUnlockedEvents_Parking = "TotalUnlockedEvents_Parking";  // int, highest open
-inline constexpr std::string_view CurrentSelectedStuntEvent = "CurrentSelectedStuntEvent";      // int
-inline constexpr std::string_view TotalUnlockedEvents_Stunts = "TotalUnlockedEvents_Stunts";    // int, highest open
-// Per-mission keys: the prefix followed by the mission number (see the builders below).
-inline constexpr std::string_view ParkingStarsPrefix = "ParkingStars";  // int, present once mission N was won
-inline constexpr std::string_view StuntsLevelPrefix = "StuntsLevel";    // string, last finish time "mm:ss"
-inline constexpr std::string_view StarsLevelPrefix = "StarsLevel";      // int, stars of the last finish (1..3)
-
-// --- modes, menu and rate prompt ---------------------------------------------------------------
-inline constexpr std::string_view PoliceChaseGameplay = "PoliceChaseGameplay";  // int flag, next city drive is a chase
-inline constexpr std::string_view DemoInfo = "DemoInfo";                        // int flag, first-visit info shown
-inline constexpr std::string_view GameRated = "GameRated";                      // int, only its presence counts
-inline constexpr std::string_view RatingCounter = "RatingCounter";              // int, menu visits since dismissed
-inline constexpr std::string_view RateUsPanel = "RateUsPanel";                  // int flag, reset at start-up
-inline constexpr std::string_view ShowRatePanel = "ShowRatePanel";              // int, reset at start-up, unread
-inline constexpr std::string_view GameSound = "GameSound";                      // int, reset at start-up, unread
-
-// --- settings ----------------------------------------------------------------------------------
-inline constexpr std::string_view GeneralVol = "GeneralVol";  // float, slider position
-inline constexpr std::string_view MusicVol = "MusicVol";      // float, slider position
-inline constexpr std::string_view DrivingVol = "DrivingVol";  // float, slider position
-inline constexpr std::string_view SfxVol = "SfxVol";          // float, slider position
-inline constexpr std::string_view VolumeSet = "VolumeSet";    // int, presence: first-run defaults stored
-inline constexpr std::string_view Arrows = "Arrows";          // int flag, control scheme
-inline constexpr std::string_view Steering = "Steering";      // int flag, control scheme
-inline constexpr std::string_view Tilt = "Tilt";              // int flag, control scheme
-inline constexpr std::string_view CurrentQuality = "CurrentQuality";    // int, 0 High, 1 Medium, 2 Low
-inline constexpr std::string_view CurrentAliacing = "CurrentAliacing";  // int, anti-aliasing 0..3
-inline constexpr std::string_view CurrentShadows = "CurrentShadows";    // int, 0 off, 1 on
-
-// --- daily rewards -----------------------------------------------------------------------------
-inline constexpr std::string_view Reward_Claim_Datetime = "Reward_Claim_Datetime";  // string, last claim
-inline constexpr std::string_view NextReward_Datetime = "NextReward_Datetime";      // string, next claim from
-inline constexpr std::string_view Next_Reward_Index = "Next_Reward_Index";          // int, next reward button
-
-// Per-mission keys: prefix + mission number in decimal, no leading zeros, no separator
-// (ParkingStarsKey(0) is "ParkingStars0", StuntsLevelKey(11) is "StuntsLevel11").
-std::string ParkingStarsKey(int mission);
-std::string StuntsLevelKey(int mission);
-std::string StarsLevelKey(int mission);
+#define BACKLOT_DECLARE_KEY(type, name) inline constexpr type##Key name{#name};
+#define BACKLOT_DECLARE_NUMBERED(type, name) inline constexpr type##KeyPerMission name##Key{#name};
+BACKLOT_PREF_KEYS(BACKLOT_DECLARE_KEY, BACKLOT_DECLARE_NUMBERED)
+#undef BACKLOT_DECLARE_KEY
+#undef BACKLOT_DECLARE_NUMBERED
 
 enum class KeyType { Int, Float, String };
+
+template <engine::PrefValue T>
+constexpr KeyType TypeOf() {
+  if constexpr (std::same_as<T, int>) return KeyType::Int;
+  else if constexpr (std::same_as<T, float>) return KeyType::Float;
+  else return KeyType::String;
+}
 
 struct KeyInfo {
   std::string_view key;  // the fixed key, or the prefix of a per-mission key
@@ -69,42 +87,11 @@ struct KeyInfo {
   bool perMission;       // true: `key` is a prefix followed by the mission number
 };
 
-// The whole registry, for tools and checks.
-inline constexpr std::array AllKeys{
-    KeyInfo{TotalCash, KeyType::Int, false},
-    KeyInfo{TotalDiamond, KeyType::Int, false},
-    KeyInfo{PlayerVehicleID, KeyType::Int, false},
-    KeyInfo{CurrentVehicleID, KeyType::Int, false},
-    KeyInfo{TotalUnlockedCars, KeyType::Int, false},
-    KeyInfo{RimColorIndex, KeyType::Int, false},
-    KeyInfo{CurrentSelectedParkingEvent, KeyType::Int, false},
-    KeyInfo{TotalUnlockedEvents_Parking, KeyType::Int, false},
-    KeyInfo{CurrentSelectedStuntEvent, KeyType::Int, false},
-    KeyInfo{TotalUnlockedEvents_Stunts, KeyType::Int, false},
-    KeyInfo{ParkingStarsPrefix, KeyType::Int, true},
-    KeyInfo{StuntsLevelPrefix, KeyType::String, true},
-    KeyInfo{StarsLevelPrefix, KeyType::Int, true},
-    KeyInfo{PoliceChaseGameplay, KeyType::Int, false},
-    KeyInfo{DemoInfo, KeyType::Int, false},
-    KeyInfo{GameRated, KeyType::Int, false},
-    KeyInfo{RatingCounter, KeyType::Int, false},
-    KeyInfo{RateUsPanel, KeyType::Int, false},
-    KeyInfo{ShowRatePanel, KeyType::Int, false},
-    KeyInfo{GameSound, KeyType::Int, false},
-    KeyInfo{GeneralVol, KeyType::Float, false},
-    KeyInfo{MusicVol, KeyType::Float, false},
-    KeyInfo{DrivingVol, KeyType::Float, false},
-    KeyInfo{SfxVol, KeyType::Float, false},
-    KeyInfo{VolumeSet, KeyType::Int, false},
-    KeyInfo{Arrows, KeyType::Int, false},
-    KeyInfo{Steering, KeyType::Int, false},
-    KeyInfo{Tilt, KeyType::Int, false},
-    KeyInfo{CurrentQuality, KeyType::Int, false},
-    KeyInfo{CurrentAliacing, KeyType::Int, false},
-    KeyInfo{CurrentShadows, KeyType::Int, false},
-    KeyInfo{Reward_Claim_Datetime, KeyType::String, false},
-    KeyInfo{NextReward_Datetime, KeyType::String, false},
-    KeyInfo{Next_Reward_Index, KeyType::Int, false},
-};
+// The whole registry, for tools and checks: every key once, with the type of its constant.
+#define BACKLOT_KEY_INFO(type, name) KeyInfo{name.Name(), TypeOf<decltype(name)::Value>(), false},
+#define BACKLOT_NUMBERED_INFO(type, name) KeyInfo{name##Key.Prefix(), TypeOf<decltype(name##Key)::Value>(), true},
+inline constexpr std::array AllKeys{BACKLOT_PREF_KEYS(BACKLOT_KEY_INFO, BACKLOT_NUMBERED_INFO)};
+#undef BACKLOT_KEY_INFO
+#undef BACKLOT_NUMBERED_INFO
 
 }  // namespace backlot::keys

@@ -30,10 +30,10 @@ engine::Sequence Splash::StartUp(engine::Ref<Splash> self) {
   engine::Eng().GetService<SplashRun>();
 
   auto& prefs = engine::Prefs();
-  prefs.SetInt(keys::RateUsPanel, 0);
-  prefs.SetInt(keys::ShowRatePanel, 0);
-  prefs.SetInt(keys::GameSound, 0);
-  prefs.SetInt(keys::RateUsPanel, 0);
+  prefs.Set(keys::RateUsPanel, 0);
+  prefs.Set(keys::ShowRatePanel, 0);
+  prefs.Set(keys::GameSound, 0);
+  prefs.Set(keys::RateUsPanel, 0);
 
   engine::Eng().GetService<engine::Screen>().SetSleepTimeout(engine::Screen::NeverSleep);
 

@@ -8,27 +8,27 @@
 
 namespace backlot::wallet {
 
-int Cash(engine::PrefStore& store) { return store.GetInt(keys::TotalCash); }
-int Diamonds(engine::PrefStore& store) { return store.GetInt(keys::TotalDiamond); }
+int Cash(engine::PrefStore& store) { return store.Get(keys::TotalCash); }
+int Diamonds(engine::PrefStore& store) { return store.Get(keys::TotalDiamond); }
 
-void Add(std::string_view key, int amount, engine::PrefStore& store) {
+void Add(const keys::IntKey& key, int amount, engine::PrefStore& store) {
   if (amount < 0) {
-    engine::log::Error("Wallet: refused to add {} to {}; spending goes through TrySpend", amount, key);
+    engine::log::Error("Wallet: refused to add {} to {}; spending goes through TrySpend", amount, key.Name());
     return;
   }
-  int64_t sum = static_cast<int64_t>(store.GetInt(key)) + amount;
+  int64_t sum = static_cast<int64_t>(store.Get(key)) + amount;
   if (sum > std::numeric_limits<int>::max()) sum = std::numeric_limits<int>::max();
-  store.SetInt(key, static_cast<int>(sum));
+  store.Set(key, static_cast<int>(sum));
 }
 
 void AddCash(int amount, engine::PrefStore& store) { Add(keys::TotalCash, amount, store); }
 void AddDiamonds(int amount, engine::PrefStore& store) { Add(keys::TotalDiamond, amount, store); }
 
-bool TrySpend(std::string_view key, int price, engine::PrefStore& store) {
+bool TrySpend(const keys::IntKey& key, int price, engine::PrefStore& store) {
   if (price < 0) return false;
-  int balance = store.GetInt(key);
+  int balance = store.Get(key);
   if (balance < price) return false;
-  store.SetInt(key, balance - price);
+  store.Set(key, balance - price);
   return true;
 }
 

@@ -5,9 +5,9 @@
 // Every function works on the current engine's store unless given another one.
 #include "platform/storage/PrefStore.h"
 #include "platform/storage/Prefs.h"
+#include "shell/PrefKeys.h"
 
 #include <string>
-#include <string_view>
 
 namespace backlot::wallet {
 
@@ -17,13 +17,13 @@ int Diamonds(engine::PrefStore& store = engine::Prefs());
 // Adds `amount` to the integer balance under `key` (daily rewards name their own keys).
 // A negative amount is refused (logged, nothing changes): taking goes through TrySpend.
 // The sum stops at the largest int rather than wrapping round.
-void Add(std::string_view key, int amount, engine::PrefStore& store = engine::Prefs());
+void Add(const keys::IntKey& key, int amount, engine::PrefStore& store = engine::Prefs());
 void AddCash(int amount, engine::PrefStore& store = engine::Prefs());
 void AddDiamonds(int amount, engine::PrefStore& store = engine::Prefs());
 
 // Takes `price` from the balance under `key` when the balance covers it and returns true;
 // otherwise (or for a negative price) changes nothing, writes nothing, and returns false.
-bool TrySpend(std::string_view key, int price, engine::PrefStore& store = engine::Prefs());
+bool TrySpend(const keys::IntKey& key, int price, engine::PrefStore& store = engine::Prefs());
 bool TrySpendCash(int price, engine::PrefStore& store = engine::Prefs());
 bool TrySpendDiamonds(int price, engine::PrefStore& store = engine::Prefs());
 

@@ -3,6 +3,8 @@
 // Reads come from an in-memory copy loaded at Open(); writes change the copy at once and are queued
 // until Flush(), which the engine calls at the end of every frame (one transaction per frame at most).
 // The database runs in WAL mode with synchronous=NORMAL: a flushed frame survives a process kill.
+#include "platform/storage/PrefKey.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -46,6 +48,29 @@ class PrefStore {
   void SetInt(std::string_view key, int value);
   void SetFloat(std::string_view key, float value);
   void SetString(std::string_view key, std::string_view value);
+
+  // The same through a typed key: the key fixes the type, so writing a value of another type does
+  // not compile. Game code uses these; the name forms above are for names that come from outside.
+  template <PrefValue T>
+  T Get(const PrefKey<T>& key) const {
+    if constexpr (std::same_as<T, int>) return GetInt(key.Name());
+    else if constexpr (std::same_as<T, float>) return GetFloat(key.Name());
+    else return GetString(key.Name());
+  }
+  template <PrefValue T, PrefWritable<T> D>
+  T Get(const PrefKey<T>& key, const D& def) const {
+    if constexpr (std::same_as<T, int>) return GetInt(key.Name(), def);
+    else if constexpr (std::same_as<T, float>) return GetFloat(key.Name(), def);
+    else return GetString(key.Name(), std::string(std::string_view(def)));
+  }
+  template <PrefValue T, PrefWritable<T> V>
+  void Set(const PrefKey<T>& key, const V& value) {
+    if constexpr (std::same_as<T, int>) SetInt(key.Name(), value);
+    else if constexpr (std::same_as<T, float>) SetFloat(key.Name(), value);
+    else SetString(key.Name(), std::string_view(value));
+  }
+  template <PrefValue T>
+  bool Has(const PrefKey<T>& key) const { return HasKey(key.Name()); }
 
   // For tests and tools; game code never deletes keys.
   void DeleteKey(std::string_view key);

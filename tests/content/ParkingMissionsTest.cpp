@@ -45,9 +45,9 @@ void PrintTo(const MissionRun& r, std::ostream* os) { *os << "mission " << r.mis
 class EveryMission : public ::testing::TestWithParam<MissionRun> {
  public:
   void StartMission() {
-    engine::Prefs().SetInt(keys::PlayerVehicleID, GetParam().car);
-    engine::Prefs().SetInt(keys::CurrentSelectedParkingEvent, GetParam().mission);
-    engine::Prefs().SetInt(keys::TotalUnlockedEvents_Parking, GetParam().mission);
+    engine::Prefs().Set(keys::PlayerVehicleID, GetParam().car);
+    engine::Prefs().Set(keys::CurrentSelectedParkingEvent, GetParam().mission);
+    engine::Prefs().Set(keys::TotalUnlockedEvents_Parking, GetParam().mission);
     game_->Boot();
     Run(0.1);
   }
@@ -118,8 +118,8 @@ TEST_P(EveryMission, TheAutopilotParksAndWins) {
   Run(3.5);
   EXPECT_TRUE(c->MissionCompleteScreen->ActiveInHierarchy()) << "the fill did not win it";
   const auto& layout = content::ShippedParkingMissions()[static_cast<size_t>(run.mission)];
-  EXPECT_EQ(engine::Prefs().GetInt(keys::TotalCash), layout.cash);
-  EXPECT_EQ(engine::Prefs().GetInt(keys::TotalUnlockedEvents_Parking), run.mission + 1);
+  EXPECT_EQ(engine::Prefs().Get(keys::TotalCash), layout.cash);
+  EXPECT_EQ(engine::Prefs().Get(keys::TotalUnlockedEvents_Parking), run.mission + 1);
   RecordProperty("driven_seconds", std::to_string(driven));
 }
 

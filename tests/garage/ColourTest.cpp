@@ -39,8 +39,8 @@ TEST(ColourCodes, BadCodesAreRefused) {
 class PaintTest : public GarageTest {};
 
 TEST_F(PaintTest, BodyPaintFollowsTheCarOnShowAndPutsTheDefaultTextureBack) {
-  engine::Prefs().SetInt(keys::CurrentVehicleID, 2);  // this car has a plain texture
-  engine::Prefs().SetInt(keys::PlayerVehicleID, 0);
+  engine::Prefs().Set(keys::CurrentVehicleID, 2);  // this car has a plain texture
+  engine::Prefs().Set(keys::PlayerVehicleID, 0);
   Vehicle& shown = Entry(2);
   ASSERT_TRUE(shown.defaultTexture);
   shown.BodyMaterial->SetMainTexture(shown.Vinyls.at(0));
@@ -50,7 +50,7 @@ TEST_F(PaintTest, BodyPaintFollowsTheCarOnShowAndPutsTheDefaultTextureBack) {
   EXPECT_NE(Entry(0).BodyMaterial->GetColor(), shown.BodyMaterial->GetColor());
 
   // A car without a plain texture is left without a main texture.
-  engine::Prefs().SetInt(keys::CurrentVehicleID, 1);
+  engine::Prefs().Set(keys::CurrentVehicleID, 1);
   ASSERT_FALSE(Entry(1).defaultTexture);
   Entry(1).BodyMaterial->SetMainTexture(Entry(1).Vinyls.at(0));
   Handler().PaintPanel_ApplyPaint("FF8000");
@@ -58,7 +58,7 @@ TEST_F(PaintTest, BodyPaintFollowsTheCarOnShowAndPutsTheDefaultTextureBack) {
 }
 
 TEST_F(PaintTest, ABadCodeKeepsTheColourButTheVinylIsAlreadyOff) {
-  engine::Prefs().SetInt(keys::CurrentVehicleID, 1);
+  engine::Prefs().Set(keys::CurrentVehicleID, 1);
   auto body = Entry(1).BodyMaterial;
   body->SetColor(Color::Green);
   body->SetMainTexture(Entry(1).Vinyls.at(0));
@@ -68,17 +68,17 @@ TEST_F(PaintTest, ABadCodeKeepsTheColourButTheVinylIsAlreadyOff) {
 }
 
 TEST_F(PaintTest, RimPaintFollowsThePlayersCarAndACarOutsideTheListPaintsNothing) {
-  engine::Prefs().SetInt(keys::PlayerVehicleID, 3);
-  engine::Prefs().SetInt(keys::CurrentVehicleID, 5);
+  engine::Prefs().Set(keys::PlayerVehicleID, 3);
+  engine::Prefs().Set(keys::CurrentVehicleID, 5);
   Handler().RimsPanel_ApplyRimPaint("C9A23B");
   EXPECT_EQ(Entry(3).RimMaterial->GetColor(), Data_Info_Handler::GetColorFromString("C9A23B"));
 
   auto body = Entry(5).BodyMaterial;
   Color before = body->GetColor();
   auto texture = body->MainTexture();
-  engine::Prefs().SetInt(keys::CurrentVehicleID, 40);
+  engine::Prefs().Set(keys::CurrentVehicleID, 40);
   EXPECT_THROW(Handler().PaintPanel_ApplyPaint("FF8000"), std::out_of_range);
-  engine::Prefs().SetInt(keys::PlayerVehicleID, -1);
+  engine::Prefs().Set(keys::PlayerVehicleID, -1);
   EXPECT_THROW(Handler().RimsPanel_ApplyRimPaint("FF8000"), std::out_of_range);
   EXPECT_EQ(body->GetColor(), before);
   EXPECT_EQ(body->MainTexture(), texture);

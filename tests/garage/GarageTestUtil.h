@@ -83,8 +83,8 @@ class GarageTest : public ::testing::Test {
 
   // Spawns car `index`'s template as the player would see it: it activates at once.
   engine::SceneObject* Spawn(int index, engine::Vec3 at = engine::Vec3(0.0f)) {
-    engine::Prefs().SetInt(keys::PlayerVehicleID, index);
-    engine::Prefs().SetInt(keys::CurrentVehicleID, index);
+    engine::Prefs().Set(keys::PlayerVehicleID, index);
+    engine::Prefs().Set(keys::CurrentVehicleID, index);
     return E().Spawn("Car_" + std::to_string(index), at, engine::Identity());
   }
   static VehicleDataManager& Manager(engine::SceneObject* car) { return *car->Get<VehicleDataManager>(); }

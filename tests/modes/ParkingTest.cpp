@@ -103,8 +103,8 @@ class ParkingTest : public ::testing::Test {
   }
 
   void Play(int mission, int unlocked = 0) {
-    engine::Prefs().SetInt(keys::CurrentSelectedParkingEvent, mission);
-    engine::Prefs().SetInt(keys::TotalUnlockedEvents_Parking, unlocked);
+    engine::Prefs().Set(keys::CurrentSelectedParkingEvent, mission);
+    engine::Prefs().Set(keys::TotalUnlockedEvents_Parking, unlocked);
     e_->LoadScene("ParkingFixture");
     Run(0.1);
   }
@@ -196,15 +196,15 @@ class ParkingWin : public ParkingTest, public ::testing::WithParamInterface<WinC
 
 TEST_P(ParkingWin, PaysStoresTheStarAndUnlocksOnlyFromTheHighestOpenMission) {
   const WinCase w = GetParam();
-  engine::Prefs().SetInt(keys::TotalCash, 1000);
+  engine::Prefs().Set(keys::TotalCash, 1000);
   Play(w.mission, w.unlockedBefore);
   PutCar(true);
   Run(3.4);
   ASSERT_TRUE(Won());
-  EXPECT_EQ(engine::Prefs().GetInt(keys::TotalCash), 1000 + kCash[w.mission]);
-  EXPECT_EQ(engine::Prefs().GetInt(keys::TotalDiamond), w.mission + 1);
-  EXPECT_EQ(engine::Prefs().GetInt(keys::ParkingStarsKey(w.mission)), 1);
-  EXPECT_EQ(engine::Prefs().GetInt(keys::TotalUnlockedEvents_Parking), w.unlockedAfter);
+  EXPECT_EQ(engine::Prefs().Get(keys::TotalCash), 1000 + kCash[w.mission]);
+  EXPECT_EQ(engine::Prefs().Get(keys::TotalDiamond), w.mission + 1);
+  EXPECT_EQ(engine::Prefs().Get(keys::ParkingStarsKey(w.mission)), 1);
+  EXPECT_EQ(engine::Prefs().Get(keys::TotalUnlockedEvents_Parking), w.unlockedAfter);
   EXPECT_EQ(C().NextBtn->Owner()->ActiveInHierarchy(), w.nextShown);
   EXPECT_TRUE(C().VictoryEffects->ActiveInHierarchy());
   EXPECT_FALSE(C().PlayerControls->ActiveInHierarchy());
@@ -214,7 +214,7 @@ TEST_P(ParkingWin, PaysStoresTheStarAndUnlocksOnlyFromTheHighestOpenMission) {
   PutCar(false);
   PutCar(true);
   Run(4.0);
-  EXPECT_EQ(engine::Prefs().GetInt(keys::TotalCash), 1000 + kCash[w.mission]);
+  EXPECT_EQ(engine::Prefs().Get(keys::TotalCash), 1000 + kCash[w.mission]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Missions, ParkingWin,

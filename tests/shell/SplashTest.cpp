@@ -39,14 +39,14 @@ TEST_F(SplashTest, StartUpResetsItsKeysWhateverTheyHeld) {
   const std::optional<int> before[] = {std::nullopt, 0, 1, 5, -7};
   for (auto value : before) {
     if (value) {
-      Store().SetInt(keys::RateUsPanel, *value);
-      Store().SetInt(keys::ShowRatePanel, *value);
-      Store().SetInt(keys::GameSound, *value);
+      Store().Set(keys::RateUsPanel, *value);
+      Store().Set(keys::ShowRatePanel, *value);
+      Store().Set(keys::GameSound, *value);
     }
     E().LoadScene("Splash");
     for (auto key : {keys::RateUsPanel, keys::ShowRatePanel, keys::GameSound}) {
-      EXPECT_TRUE(Store().HasKey(key)) << key;
-      EXPECT_EQ(Store().GetInt(key), 0) << key << " held " << value.value_or(-1);
+      EXPECT_TRUE(Store().Has(key)) << key.Name();
+      EXPECT_EQ(Store().Get(key), 0) << key.Name() << " held " << value.value_or(-1);
     }
   }
   EXPECT_EQ(E().GetService<engine::Screen>().SleepTimeout(), engine::Screen::NeverSleep);
