@@ -5,6 +5,7 @@
 #include "app/Game.h"
 #include "platform/input/Input.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@ class Button;
 }
 
 namespace backlot {
+
+namespace playtest {
+class Session;
+}
 
 struct ScriptCommand {
   int line = 0;
@@ -30,17 +35,19 @@ struct Script {
 // comment. False (with a message) on an unterminated quote.
 bool SplitScriptLine(std::string_view line, std::vector<std::string>& words, std::string* error);
 
-// Reads and checks a script: every command must be known and have the right number of words.
+// Reads and checks a script: every command must be known, available in this build and have the
+// right number of words. On failure `error` names the file and line.
 std::optional<Script> ParseScript(std::string_view text, const std::string& file, std::string* error);
 std::optional<Script> LoadScript(const std::string& path, std::string* error);
 
 // How the runner steps frames and acts as a player. The headless run uses this as it is: a frame
-// of the fixed frame time, clicks and keys straight into the engine, screenshots skipped. The
+// of the script's frame time, clicks and keys straight into the engine, screenshots skipped. The
 // window build plugs in real frames (events pumped, drawn, swapped) and real window input.
 class PlaytestDriver {
  public:
   virtual ~PlaytestDriver() = default;
-  virtual void Frame(Game& game) { game.Frame(); }
+  // One frame of FrameTime() seconds of clock time.
+  virtual void Frame(Game& game) { game.Frame(FrameTime()); }
   // Clicks `button` as a player would; may run frames of its own through Frame(). Returns an empty
   // string when the click was delivered, else why not.
   virtual std::string Click(Game& game, engine::Button& button);
@@ -48,33 +55,27 @@ class PlaytestDriver {
   virtual void Key(Game& game, engine::Key key, bool down);
   // Saves the frame on screen to `file`; empty string on success, else why not.
   virtual std::string Screenshot(Game& game, const std::string& file);
+
+  // Seconds a frame lasts: `--frame-time`, then what the script's `frame-time` sets (the runner
+  // sets it).
+  double FrameTime() const { return frameTime_; }
+  void SetFrameTime(double seconds) { frameTime_ = seconds; }
+
+ private:
+  double frameTime_ = 0.0166667;
 };
 
 class PlaytestRunner {
  public:
   // `driver` may be null: the headless driver. It must outlive the runner.
   PlaytestRunner(Game& game, Script script, PlaytestDriver* driver = nullptr);
+  ~PlaytestRunner();
   int Run();
 
  private:
-  struct Failure {
-    std::string message;
-  };
-  // Each returns an empty optional when the command held.
-  std::optional<Failure> Execute(const ScriptCommand& c);
-  std::optional<Failure> Expect(const ScriptCommand& c);
-  std::optional<Failure> RunFrames(long frames);
-  long FramesFor(double seconds) const;
-  void EnsureBooted();
-
-  void Step() { driver_->Frame(game_); }
-
-  Game& game_;
   Script script_;
   PlaytestDriver headless_;
-  PlaytestDriver* driver_;
-  bool quitSeen_ = false;
-  size_t toastMark_ = 0;
+  std::unique_ptr<playtest::Session> session_;
 };
 
 }  // namespace backlot

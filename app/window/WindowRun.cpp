@@ -26,7 +26,7 @@ class WindowDriver : public PlaytestDriver {
  public:
   explicit WindowDriver(FrontEnd& front) : front_(front) {}
 
-  void Frame(Game& game) override { front_.Frame(game.Options().frameTime); }
+  void Frame(Game&) override { front_.Frame(FrameTime()); }
 
   std::string Click(Game& game, engine::Button& button) override {
     std::string path = button.Owner() ? button.Owner()->Path() : "?";

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace backlot {
@@ -52,6 +53,22 @@ TEST(ScriptParse, RejectsUnknownCommandsAndWrongArityWithTheLine) {
       {"wait\n", "'wait' has the wrong number of words"},
       {"expect scene\n", "'expect scene' has the wrong number of words"},
       {"key tap\n", "'key' has the wrong number of words"},
+      // A line that is only `expect` names no check.
+      {"frames 1\nexpect\n", "s.play:2: 'expect' needs a check"},
+      {"expect   # a comment\n", "s.play:1: 'expect' needs a check"},
+      {"mark\n", "'mark' has the wrong number of words"},
+      {"expect moved PlayerCar <\n", "'expect moved' has the wrong number of words"},
+      {"expect distance A B <\n", "'expect distance' has the wrong number of words"},
+      {"expect text A != \"B\" C\n", "'expect text' has the wrong number of words"},
+      {"frame-time\n", "'frame-time' has the wrong number of words"},
+      // Words of the language that this build cannot run yet.
+      {"drag Swiper 10 0 1\n", "s.play:1: 'drag' is not available yet"},
+      {"clock advance 60\n", "'clock' is not available yet"},
+      {"expect sprite Icon \"Car_0\"\n", "'expect sprite' is not available yet"},
+      {"expect links == 0\n", "'expect links' is not available yet"},
+      {"expect mixer MusicVol == 0\n", "'expect mixer' is not available yet"},
+      {"expect screen 1280 720 window\n", "'expect screen' is not available yet"},
+      {"expect layout-clean\n", "'expect layout-clean' is not available yet"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -63,6 +80,25 @@ TEST(ScriptParse, RejectsUnknownCommandsAndWrongArityWithTheLine) {
   ASSERT_TRUE(ok) << error;
   EXPECT_EQ(ok->commands.size(), 3u);
   EXPECT_EQ(ok->commands[2].line, 5);
+}
+
+TEST(ScriptParse, AcceptsEveryAvailableCommandAndCheck) {
+  const char* script =
+      "wait 1\nframes 2\nuntil-scene MainMenu\nuntil-scene MainMenu 5\nframe-time 0.02\nclick A\nslide A 1\n"
+      "toggle A on\ncall A B\ncall A B 1 x 2.5\nkey tap escape\ndrive 1 0 0 2\nautopilot A\nautopilot A 30\n"
+      "teleport A\npref set K int 1\nads none\nad watch\napp pause\nscreenshot a.png\nprint speed\n"
+      "print pos A\nmark A\nquit\n"
+      "expect scene S\nexpect pref K == 1\nexpect pref K missing\nexpect active A true\nexpect exists A false\n"
+      "expect text A \"T\"\nexpect text A != \"T\"\nexpect interactable A true\nexpect slider A > 0\n"
+      "expect fill A < 1\nexpect speed == 0\nexpect timescale == 1\nexpect audio-paused false\n"
+      "expect record 0 price == 1\nexpect log \"x\"\nexpect toast \"x\"\nexpect quit false\n"
+      "expect ads banner == 0\nexpect distance A B < 2\nexpect distance A B_* < 2\nexpect moved A >= 1\n"
+      "expect playing A true\nexpect fixedstep == 0.02\nexpect angle A y < 90\nexpect fov A == 60\n"
+      "expect camera A hood\n";
+  std::string error;
+  auto parsed = ParseScript(script, "s.play", &error);
+  ASSERT_TRUE(parsed) << error;
+  EXPECT_EQ(parsed->commands.size(), 50u);
 }
 
 // Runs the real executable headless; returns its exit status.
@@ -87,7 +123,7 @@ class BacklotProcess : public ::testing::Test {
     if (!script.empty()) a.insert(a.end(), {"--script", script});
     return a;
   }
-  static pid_t Spawn(const std::vector<std::string>& args, const std::string& out) {
+  static pid_t Spawn(const std::vector<std::string>& args, const std::string& out, const std::string& err = "/dev/null") {
     pid_t pid = fork();
     if (pid == 0) {
       // No display for the child: a run without --headless must refuse rather than open a window.
@@ -96,7 +132,7 @@ class BacklotProcess : public ::testing::Test {
       unsetenv("SDL_VIDEODRIVER");
       FILE* f = freopen(out.c_str(), "w", stdout);
       (void)f;
-      FILE* g = freopen("/dev/null", "w", stderr);
+      FILE* g = freopen(err.c_str(), "w", stderr);
       (void)g;
       std::vector<char*> argv;
       for (auto& s : args) argv.push_back(const_cast<char*>(s.c_str()));
@@ -107,13 +143,22 @@ class BacklotProcess : public ::testing::Test {
     return pid;
   }
   int Run(const std::vector<std::string>& args) {
-    pid_t pid = Spawn(args, (dir / "out.txt").string());
+    pid_t pid = Spawn(args, (dir / "out.txt").string(), (dir / "err.txt").string());
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  std::string Output() {
-    std::ifstream in(dir / "out.txt");
+  std::string Output() { return ReadFile(dir / "out.txt"); }
+  // What the run wrote to standard error (the failure message), without the log lines.
+  std::string Errors() {
+    std::istringstream in(ReadFile(dir / "err.txt"));
+    std::string line, out;
+    while (std::getline(in, line))
+      if (line.rfind("[", 0) != 0) out += line + "\n";
+    return out;
+  }
+  static std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   fs::path dir;
@@ -128,11 +173,93 @@ TEST_F(BacklotProcess, ExitStatusTellsHeldFailedAndBadScripts) {
       {"frames 1\nexpect scene MainMenu\nexpect scene Splash\n", 1},
       {"frames 1\nwiggle\n", 2},
       {"click NoSuchButton\n", 1},
+      {"frames 1\nexpect\n", 2},
+      {"frames 1\ndrag Swiper 10 0 1\n", 2},
   };
   for (const Case& c : cases) EXPECT_EQ(Run(Args(WriteScript(c.script))), c.status) << c.script;
+  // A malformed line is refused before any frame runs, naming the file and the line.
+  const std::string bare = WriteScript("frames 1\nexpect\n");
+  EXPECT_EQ(Run(Args(bare)), 2);
+  EXPECT_NE(Errors().find(bare + ":2: 'expect' needs a check"), std::string::npos) << Errors();
   EXPECT_EQ(Run(Args((dir / "missing.play").string())), 2);
   // Without a display (and no offscreen driver asked for) the window run refuses to start.
   EXPECT_NE(Run({BACKLOT_EXE, "--data-dir", (dir / "data").string()}), 0);
+}
+
+// The checks of positions, angles, cameras and sounds on the test track, where the car stands at
+// (0, 0, -1000) facing +z: each holds on what the scene shows and fails naming what it found.
+TEST_F(BacklotProcess, SceneChecksHoldOrSayWhatTheyFound) {
+  const std::vector<std::string> track = {"--start-scene", "TestTrack"};
+  const std::string holds =
+      "frames 2\n"
+      "expect fixedstep == 0.02\n"
+      "expect distance PlayerCar StartPoint < 0.5\n"
+      // The nearest edge wall is the south one, 490 m away; the others are 1,800 m and more.
+      "expect distance PlayerCar Edge* > 489\n"
+      "expect distance PlayerCar Edge* < 491\n"
+      "expect distance PlayerCar World/Edge* < 491\n"
+      "expect angle PlayerCar y < 1\n"
+      "expect camera PlayerCamera behind\n"
+      "expect fov PlayerCamera >= 60\n"
+      "expect fov PlayerCamera/MainCamera < 75\n"
+      "expect text TriggerCount \"enters 0 leaves 0\"\n"
+      "expect text TriggerCount != \"enters 1 leaves 1\"\n"
+      "mark PlayerCar\n"
+      "expect moved PlayerCar < 0.1\n"
+      "drive 1 0 0 3\n"
+      "expect moved PlayerCar > 10\n"
+      "mark PlayerCar\n"
+      "expect moved PlayerCar < 0.1\n"
+      // Turning right: the heading (about y) grows from 0.
+      "drive 0.6 1 0 2\n"
+      "expect angle PlayerCar y > 10\n"
+      "expect angle PlayerCar y < 180\n"
+      "teleport StartPoint\n"
+      "call PlayerCamera ChangeCamera\n"
+      "frames 1\n"
+      "expect camera PlayerCamera hood\n";
+  EXPECT_EQ(Run(Args(WriteScript(holds), track)), 0) << Errors();
+
+  struct Case {
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {"expect fixedstep < 0.02\n", "the fixed step (s) is 0.02"},
+      {"expect distance PlayerCar Edge* > 491\n", "the distance from PlayerCar to World/EdgeSouth (m) is 490"},
+      {"expect distance PlayerCar Nothing_* < 1\n", "no active object matches Nothing_*"},
+      {"expect distance PlayerCar TestTrack/Edge* < 1\n", "no active object matches TestTrack/Edge*"},
+      {"expect moved PlayerCar < 1\n", "no mark PlayerCar was set"},
+      {"mark PlayerCar\ndrive 1 0 0 2\nexpect moved PlayerCar < 1\n", "the distance moved (m) is"},
+      {"drive 0.6 -1 0 2\nexpect angle PlayerCar y < 180\n", "the angle about y (degrees) is 3"},
+      {"expect angle PlayerCar w < 1\n", "the axis must be x, y or z, not w"},
+      {"expect camera PlayerCamera cinematic\n", "the camera is in the behind view"},
+      {"expect camera PlayerCamera sideways\n", "not sideways"},
+      {"expect camera PlayerCar behind\n", "PlayerCar has no vehicle camera"},
+      {"expect fov PlayerCamera > 100\n", "the field of view (degrees) is 6"},
+      {"expect fov PlayerCar > 100\n", "PlayerCar has no camera"},
+      {"expect text TriggerCount != \"enters 0 leaves 0\"\n", "the text shows \"enters 0 leaves 0\""},
+      {"expect playing PlayerCar true\n", "PlayerCar has no audio source"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(Args(WriteScript(std::string("frames 2\n") + c.script), track)), 1) << c.script;
+    EXPECT_NE(Errors().find(c.message), std::string::npos) << c.script << Errors();
+  }
+}
+
+// `frame-time` changes the clock from the next frame on, for frames and for waits: the splash
+// opens the menu after about 12.5 s of game time.
+TEST_F(BacklotProcess, FrameTimeSetsTheClockOfLaterFrames) {
+  EXPECT_EQ(Run(Args(WriteScript("frames 60\nexpect scene Splash\n"))), 0) << Errors();
+  EXPECT_EQ(Run(Args(WriteScript("frames 1\nframe-time 0.25\nframes 40\nexpect scene Splash\n"
+                                 "frames 20\nexpect scene MainMenu\n"))),
+            0)
+      << Errors();
+  // A wait counts the new frame time: 12 s in 48 frames.
+  EXPECT_EQ(Run(Args(WriteScript("frame-time 0.25\nwait 10\nexpect scene Splash\nwait 5\nexpect scene MainMenu\n"))),
+            0)
+      << Errors();
+  EXPECT_EQ(Run(Args(WriteScript("frame-time 0\n"))), 1);
+  EXPECT_NE(Errors().find("bad frame time 0"), std::string::npos) << Errors();
 }
 
 TEST_F(BacklotProcess, QuitEndsFrameCommandsAndLaterOnesFail) {

@@ -1,0 +1,99 @@
+#pragma once
+// Inside the playtest interpreter: the command tables and what their handlers share. Playtest.cpp
+// holds the reader, the runner and the commands; PlaytestChecks.cpp the `expect` checks.
+#include "app/Playtest.h"
+#include "platform/core/SceneObject.h"
+#include "platform/math/Math.h"
+
+#include <fmt/format.h>
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+class CarController;
+class Engine;
+}  // namespace engine
+
+namespace backlot::playtest {
+
+struct Failure {
+  std::string message;
+};
+// Empty when the command held.
+using Result = std::optional<Failure>;
+using Words = std::vector<std::string>;
+
+// What one script run carries from command to command, and the frame stepping the commands share.
+class Session {
+ public:
+  Session(Game& game, PlaytestDriver& driver);
+
+  Game& game;
+  PlaytestDriver& driver;
+  engine::Engine& Eng();
+
+  bool quitSeen = false;
+  size_t toastMark = 0;
+  // Positions remembered by `mark PATH`, by PATH as written.
+  std::map<std::string, engine::Vec3, std::less<>> marks;
+
+  void EnsureBooted();
+  void Step();
+  long FramesFor(double seconds) const;
+  // Runs `frames` frames; ends early (and holds) when the game quits.
+  Result RunFrames(long frames);
+};
+
+// One command, or one check (the word after `expect`). `run` gets the line's words, the command
+// word (and `expect` and the check's word) included, so w[1] is the first argument of a command
+// and w[2] the first argument of a check.
+struct Command {
+  std::string_view name;
+  size_t minArgs;
+  size_t maxArgs;  // SIZE_MAX: any
+  // Commands: acts on the loaded scene (boots it, fails once the game has quit). Checks: looks at
+  // the loaded scene (boots it unless the game has quit).
+  bool scene;
+  Result (*run)(Session& s, const Words& w);
+  const char* unavailable = nullptr;  // why it cannot run in this build, if it cannot
+};
+
+std::span<const Command> Commands();
+std::span<const Command> Checks();
+const Command* Find(std::span<const Command> table, std::string_view name);
+
+// --- shared by the handlers ------------------------------------------------------------------
+
+bool ParseDouble(std::string_view s, double& out);
+bool ParseLong(std::string_view s, long& out);
+bool ParseBool(std::string_view s, bool& out);
+bool IsOp(std::string_view op);
+bool Compare(double a, std::string_view op, double b);
+std::string Quote(const std::string& s);
+// Shortest text that reads back as the same number.
+std::string Num(double v);
+std::string Num(float v);
+
+// The one loaded object at PATH, or null with a message listing why not.
+engine::SceneObject* Resolve(engine::Engine& e, const std::string& path, std::string* why);
+template <typename T>
+T* ResolveComponent(engine::Engine& e, const std::string& path, const char* what, std::string* why) {
+  engine::SceneObject* o = Resolve(e, path, why);
+  if (!o) return nullptr;
+  T* t = o->Get<T>();
+  if (!t) *why = fmt::format("{} has no {}", path, what);
+  return t;
+}
+
+// The active player car, or null with a message.
+engine::CarController* ScriptCar(std::string* why);
+// The dashboard's whole km/h; without a dashboard on screen, the car's own speed rounded the same way.
+long ScriptSpeed(engine::CarController& car);
+
+}  // namespace backlot::playtest
