@@ -1,5 +1,6 @@
 #include "app/Game.h"
 
+#include "content/ContentFiles.h"
 #include "content/Scenes.h"
 #include "platform/core/Randomness.h"
 #include "platform/input/Input.h"
@@ -22,6 +23,8 @@ bool Game::Setup(std::string* error) {
     *error = "cannot write the log file " + options_.logFile;
     return false;
   }
+  // The content first: a refused file stops the start before anything is written.
+  if (!content::LoadContent(options_.contentDir, error)) return false;
   if (options_.dataDir.empty()) {
     *error = "no data folder: pass --data-dir DIR";
     return false;

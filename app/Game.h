@@ -3,6 +3,7 @@
 // registered, and the start scene loaded on the first frame. Both drivers (window, headless)
 // own one of these.
 #include "platform/core/Engine.h"
+#include "shell/SceneNames.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,11 +14,12 @@ namespace backlot {
 struct GameOptions {
   bool headless = false;
   std::string dataDir;              // required headless; the window build defaults to the user folder
-  std::string startScene = "Splash";
+  std::string startScene = kSplashScene;
   double frameTime = 0.0166667;     // headless seconds per frame
   uint64_t seed = 1;
   std::string ads = "fill";         // simulated ad network: fill | none
   std::string logFile;
+  std::string contentDir;           // a designer's folder of content files; empty: the built-in copies
 };
 
 class Game {
@@ -25,7 +27,9 @@ class Game {
   explicit Game(GameOptions options);
   ~Game();
 
-  // Opens the data folder and the store, registers every scene. False with a message on failure.
+  // Reads the content files (from --content-dir, else built in), opens the data folder and the
+  // store, registers every scene. False with a message on failure (a refused content file: the
+  // file, the entry and the member).
   bool Setup(std::string* error);
   // Loads the start scene (once). Called by the first frame if nobody did before.
   void Boot();

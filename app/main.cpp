@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
   cli.add_option("--seed", options.seed, "seed for every random choice");
   cli.add_option("--ads", options.ads, "the simulated ad network fills every request or none")
       ->check(CLI::IsMember({"fill", "none"}));
+  cli.add_option("--content-dir", options.contentDir,
+                 "read the content files (the designers' JSON) from DIR instead of the built-in copies; a file missing "
+                 "from DIR keeps its built-in copy");
   cli.add_option("--log", options.logFile, "also write the engine log to FILE");
   cli.add_option("--frames", frames, "quit after N frames (without --script)")->check(CLI::NonNegativeNumber);
   cli.add_option("--screenshot", screenshot, "window build: save the frame shown at --at seconds as PNG, then quit");

@@ -31,105 +31,13 @@
 #include "platform/vehicle/VehicleSceneManager.h"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
-
 #include <memory>
-#include <stdexcept>
 
 namespace backlot::content {
 
 using engine::MeshKind;
 using engine::SceneObject;
 using engine::Vec3;
-
-// --- the mission file --------------------------------------------------------------------------------
-
-namespace {
-
-Vec3 ReadVec3(const nlohmann::json& j, const char* what) {
-  if (!j.is_array() || j.size() != 3) throw std::runtime_error(fmt::format("{} must be an array of three numbers", what));
-  for (const auto& v : j)
-    if (!v.is_number()) throw std::runtime_error(fmt::format("{} must be an array of three numbers", what));
-  return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
-}
-
-const nlohmann::json& Member(const nlohmann::json& j, const char* key, const std::string& where) {
-  if (!j.is_object() || !j.contains(key)) throw std::runtime_error(fmt::format("{}: \"{}\" is missing", where, key));
-  return j.at(key);
-}
-
-float Number(const nlohmann::json& j, const char* key, const std::string& where) {
-  const auto& v = Member(j, key, where);
-  if (!v.is_number()) throw std::runtime_error(fmt::format("{}: \"{}\" must be a number", where, key));
-  return v.get<float>();
-}
-
-int Amount(const nlohmann::json& j, const char* key, const std::string& where) {
-  const auto& v = Member(j, key, where);
-  if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 1000000)
-    throw std::runtime_error(fmt::format("{}: \"{}\" must be a whole number from 0 to 1000000", where, key));
-  return v.get<int>();
-}
-
-}  // namespace
-
-std::optional<std::vector<ParkingMissionLayout>> ParseParkingMissions(std::string_view json, std::string* error) {
-  try {
-    const nlohmann::json root = nlohmann::json::parse(json);
-    const auto& list = Member(root, "missions", "parking missions");
-    if (!list.is_array() || list.empty()) throw std::runtime_error("parking missions: \"missions\" must be a non-empty list");
-    std::vector<ParkingMissionLayout> out;
-    for (size_t i = 0; i < list.size(); ++i) {
-      const std::string where = fmt::format("mission {}", i);
-      const auto& m = list[i];
-      ParkingMissionLayout l;
-      l.name = Member(m, "name", where).get<std::string>();
-      const auto& start = Member(m, "start", where);
-      l.startPosition = ReadVec3(Member(start, "position", where + " start"), (where + " start position").c_str());
-      l.startYaw = Number(start, "yaw", where + " start");
-      const auto& spot = Member(m, "spot", where);
-      l.spotPosition = ReadVec3(Member(spot, "position", where + " spot"), (where + " spot position").c_str());
-      l.spotYaw = Number(spot, "yaw", where + " spot");
-      l.spotSize = ReadVec3(Member(spot, "size", where + " spot"), (where + " spot size").c_str());
-      if (l.spotSize.x <= 0 || l.spotSize.y <= 0 || l.spotSize.z <= 0)
-        throw std::runtime_error(where + ": the spot size must be positive");
-      const auto& reward = Member(m, "reward", where);
-      l.cash = Amount(reward, "cash", where + " reward");
-      l.diamond = Amount(reward, "diamond", where + " reward");
-      if (m.contains("obstacles")) {
-        for (const auto& o : m.at("obstacles")) {
-          ParkingObstacle ob;
-          ob.kind = Member(o, "kind", where + " obstacle").get<std::string>();
-          if (ob.kind != "car" && ob.kind != "wall" && ob.kind != "cone" && ob.kind != "ramp")
-            throw std::runtime_error(fmt::format("{}: unknown obstacle kind \"{}\"", where, ob.kind));
-          ob.position = ReadVec3(Member(o, "position", where + " obstacle"), (where + " obstacle position").c_str());
-          ob.yaw = o.contains("yaw") ? Number(o, "yaw", where + " obstacle") : 0.0f;
-          if (ob.kind == "wall" || ob.kind == "ramp") {
-            ob.size = ReadVec3(Member(o, "size", where + " " + ob.kind), (where + " " + ob.kind + " size").c_str());
-            if (ob.size.x <= 0 || ob.size.y <= 0 || ob.size.z <= 0)
-              throw std::runtime_error(fmt::format("{}: a {} size must be positive", where, ob.kind));
-          }
-          l.obstacles.push_back(ob);
-        }
-      }
-      out.push_back(std::move(l));
-    }
-    return out;
-  } catch (const std::exception& e) {
-    if (error) *error = e.what();
-    return std::nullopt;
-  }
-}
-
-const std::vector<ParkingMissionLayout>& ShippedParkingMissions() {
-  static const std::vector<ParkingMissionLayout> missions = [] {
-    std::string error;
-    auto parsed = ParseParkingMissions(ShippedParkingJson(), &error);
-    if (!parsed) throw std::runtime_error("content/data/parking.json: " + error);
-    return *parsed;
-  }();
-  return missions;
-}
 
 // --- camera control ------------------------------------------------------------------------------
 
@@ -202,22 +110,24 @@ void Ramp(SceneObject* parent, std::string name, const ParkingObstacle& ob) {
 }
 
 void Obstacle(SceneObject* parent, const ParkingObstacle& ob, int index) {
-  const char* kind = ob.kind == "car" ? "ParkedCar" : ob.kind == "wall" ? "Wall" : ob.kind == "ramp" ? "Ramp" : "Cone";
-  const std::string name = fmt::format("{}_{}", kind, index);
-  if (ob.kind == "ramp") {
-    Ramp(parent, name, ob);
-    return;
-  }
-  if (ob.kind == "car") {
-    SceneObject* car = Block(parent, name, ob.position, ob.yaw, {1.9f, 1.3f, 4.3f}, Paint("ParkedCarBody", {0.55f, 0.6f, 0.68f, 1.0f}));
-    Draw(Place(car, "Cabin", {0.0f, 0.95f, -0.2f}), MeshKind::Box, {1.6f, 0.6f, 2.2f}, Paint("ParkedCarGlass", {0.12f, 0.15f, 0.2f, 1.0f}));
-  } else if (ob.kind == "wall") {
-    Block(parent, name, ob.position, ob.yaw, ob.size, Paint("ParkingWall", {0.72f, 0.72f, 0.7f, 1.0f}));
-  } else {
-    SceneObject* cone = Place(parent, name, ob.position + Vec3(0.0f, 0.35f, 0.0f), ob.yaw);
-    cone->Add<engine::BoxCollider>(Vec3(0.4f, 0.7f, 0.4f));
-    cone->SetTag("Obstacle");
-    Draw(cone, MeshKind::Cylinder, {0.4f, 0.7f, 0.4f}, Paint("ParkingCone", {1.0f, 0.45f, 0.05f, 1.0f}));
+  switch (ob.kind) {
+    case ObstacleKind::Ramp: Ramp(parent, fmt::format("Ramp_{}", index), ob); break;
+    case ObstacleKind::Car: {
+      SceneObject* car = Block(parent, fmt::format("ParkedCar_{}", index), ob.position, ob.yaw, {1.9f, 1.3f, 4.3f},
+                               Paint("ParkedCarBody", {0.55f, 0.6f, 0.68f, 1.0f}));
+      Draw(Place(car, "Cabin", {0.0f, 0.95f, -0.2f}), MeshKind::Box, {1.6f, 0.6f, 2.2f}, Paint("ParkedCarGlass", {0.12f, 0.15f, 0.2f, 1.0f}));
+      break;
+    }
+    case ObstacleKind::Wall:
+      Block(parent, fmt::format("Wall_{}", index), ob.position, ob.yaw, ob.size, Paint("ParkingWall", {0.72f, 0.72f, 0.7f, 1.0f}));
+      break;
+    case ObstacleKind::Cone: {
+      SceneObject* cone = Place(parent, fmt::format("Cone_{}", index), ob.position + Vec3(0.0f, 0.35f, 0.0f), ob.yaw);
+      cone->Add<engine::BoxCollider>(Vec3(0.4f, 0.7f, 0.4f));
+      cone->SetTag("Obstacle");
+      Draw(cone, MeshKind::Cylinder, {0.4f, 0.7f, 0.4f}, Paint("ParkingCone", {1.0f, 0.45f, 0.05f, 1.0f}));
+      break;
+    }
   }
 }
 
@@ -274,7 +184,7 @@ engine::Button* Wire(engine::Button* button, Parking_Missions_Manager* controlle
 void BuildParking(engine::Scene&) {
   engine::Engine& e = engine::Eng();
   AddAdsObject();
-  const auto& layouts = ShippedParkingMissions();
+  const auto& layouts = LoadedParkingMissions();
 
   SceneObject* sun = Place(nullptr, "Sun", {0.0f, 60.0f, 0.0f});
   sun->GetTransform().SetEulerAngles({50.0f, 30.0f, 0.0f});

@@ -63,10 +63,10 @@ void RegisterScenes(engine::Engine& engine) {
   engine.RegisterScene(std::string(kStuntsScene), WithGarage(BuildStunts));
   engine.RegisterScene(std::string(kCityScene), WithGarage(BuildCity));
   engine.RegisterScene(std::string(kTestTrackScene), BuildTestTrack);
-  engine.RegisterScene("TestSplash_MainMenu", TestSplashScene(&TestSplash::mainMenu));
-  engine.RegisterScene("TestSplash_City", TestSplashScene(&TestSplash::Gameplay));
-  engine.RegisterScene("TestSplash_Stunts", TestSplashScene(&TestSplash::Stunts));
-  engine.RegisterScene("DemoScene", BuildDemoScene);
+  engine.RegisterScene(kTestSplashMainMenuScene, TestSplashScene(&TestSplash::mainMenu));
+  engine.RegisterScene(kTestSplashCityScene, TestSplashScene(&TestSplash::Gameplay));
+  engine.RegisterScene(kTestSplashStuntsScene, TestSplashScene(&TestSplash::Stunts));
+  engine.RegisterScene(kDemoScene, BuildDemoScene);
 }
 
 }  // namespace backlot::content

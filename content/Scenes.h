@@ -1,6 +1,6 @@
 #pragma once
 // Every scene of the game, registered by name on the engine.
-#include <string_view>
+#include "shell/SceneNames.h"
 
 namespace engine {
 class Engine;
@@ -9,12 +9,13 @@ class Scene;
 
 namespace backlot::content {
 
-// Scene names other parts of the game and the playtests use.
-inline constexpr std::string_view kSplashScene = "Splash";
-inline constexpr std::string_view kMainMenuScene = "MainMenu";
-inline constexpr std::string_view kParkingScene = "Gameplay_Parking";
-inline constexpr std::string_view kStuntsScene = "Gameplay_Stunts";
-inline constexpr std::string_view kCityScene = "Gameplay_City";
+// The scene names (shell/SceneNames.h), also under this namespace for the content's users.
+using backlot::kCityScene;
+using backlot::kMainMenuScene;
+using backlot::kParkingScene;
+using backlot::kSplashScene;
+using backlot::kStuntsScene;
+using backlot::kTestTrackScene;
 
 void RegisterScenes(engine::Engine& engine);
 

@@ -1,6 +1,7 @@
 #include "content/TestTrack.h"
 
 #include "content/UiKit.h"
+#include "modes/ModeController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/log/Log.h"
@@ -130,40 +131,13 @@ void Tune(F&& change) {
 }
 }  // namespace
 
+// The driving modes' own tuning table (modes/ModeController.h), so the track drives as they do.
 void TestTrack::ParkingTuning() {
-  Tune([](engine::CarSetup& s) {
-    s.damageModel = false;
-    s.drivenWheels = engine::DrivenWheels::Front;
-    s.engineTorque = 250;
-    s.engineTorqueRpm = 4500;
-    s.brakeTorque = 4000;
-    s.topSpeedKmh = 40;
-    s.downForce = 100;
-    s.idleRpm = 1000;
-    s.maxRpm = 7000;
-    s.antiLockBrakes = true;
-    s.tractionControl = false;
-    s.stabilityControl = false;
-    s.steeringWheelMultiplier = 2;
-  });
+  Tune([](engine::CarSetup& s) { s = ModeCarSetup(s, DrivingMode::Parking, s.topSpeedKmh); });
 }
 
 void TestTrack::CityTuning(float topSpeedKmh) {
-  Tune([topSpeedKmh](engine::CarSetup& s) {
-    s.damageModel = false;
-    s.drivenWheels = engine::DrivenWheels::All;
-    s.engineTorque = 1000;
-    s.engineTorqueRpm = 4500;
-    s.brakeTorque = 4000;
-    s.topSpeedKmh = topSpeedKmh;
-    s.downForce = 100;
-    s.idleRpm = 2000;
-    s.maxRpm = 7000;
-    s.antiLockBrakes = false;
-    s.tractionControl = false;
-    s.stabilityControl = false;
-    s.steeringWheelMultiplier = 2;
-  });
+  Tune([topSpeedKmh](engine::CarSetup& s) { s = ModeCarSetup(s, DrivingMode::City, topSpeedKmh); });
 }
 
 void TestTrack::SetAntiLockBrakes(bool on) {

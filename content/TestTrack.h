@@ -9,8 +9,7 @@
 // car logs "PlayerCar hit CrashWall Obstacle" when it runs into it from CrashStart).
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
-
-#include <string_view>
+#include "shell/SceneNames.h"
 
 namespace engine {
 class Scene;
@@ -21,15 +20,17 @@ struct Collision;
 
 namespace backlot::content {
 
-inline constexpr std::string_view kTestTrackScene = "TestTrack";
+using backlot::kTestTrackScene;  // the scene's name (shell/SceneNames.h)
 
 void BuildTestTrack(engine::Scene& scene);
 
 // The track's controls for scripts: the tunings of the driving modes for the player's car.
 class TestTrack : public engine::Component {
  public:
-  void ParkingTuning();                // front-wheel drive, 250 N·m, 40 km/h, anti-lock brakes
-  void CityTuning(float topSpeedKmh);  // all wheels, 1000 N·m, the given top speed, no aids
+  // The modes' tuning table (ModeCarSetup): parking is front-wheel drive, 250 N·m, 40 km/h with
+  // anti-lock brakes; the city all wheels, 1000 N·m, the given top speed, no aids.
+  void ParkingTuning();
+  void CityTuning(float topSpeedKmh);
   void SetAntiLockBrakes(bool on);
   void SetTractionControl(bool on);
   void SetStabilityControl(bool on);

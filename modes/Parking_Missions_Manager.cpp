@@ -18,6 +18,7 @@
 #include "services/AdsManager.h"
 #include "shell/LoadingManager.h"
 #include "shell/PrefKeys.h"
+#include "shell/SceneNames.h"
 #include "shell/Wallet.h"
 
 #include <algorithm>
@@ -29,8 +30,7 @@ engine::Ref<Parking_Missions_Manager> Parking_Missions_Manager::instance;
 
 namespace {
 constexpr float kFillPerSecond = 0.3f;  // the fill takes 1 / 0.3 s, about 3.33 s, in the spot
-constexpr const char* kParkingScene = "Gameplay_Parking";
-constexpr const char* kMenuScene = "MainMenu";
+constexpr const char* kMenuScene = kMainMenuScene;
 
 void Stop(const engine::Ref<engine::AudioSource>& s) {
   if (auto* a = s.Get()) a->Stop();

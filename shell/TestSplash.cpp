@@ -1,17 +1,18 @@
 #include "shell/TestSplash.h"
 
 #include "platform/core/Engine.h"
+#include "shell/SceneNames.h"
 
 namespace backlot {
 
 void TestSplash::OnStart() {
   auto& engine = engine::Eng();
   if (mainMenu)
-    engine.LoadScene("MainMenu");
+    engine.LoadScene(kMainMenuScene);
   else if (Gameplay)
-    engine.LoadScene("Gameplay_City");
+    engine.LoadScene(kCityScene);
   else if (Stunts)
-    engine.LoadScene("Gameplay_Stunts");
+    engine.LoadScene(kStuntsScene);
 }
 
 }  // namespace backlot

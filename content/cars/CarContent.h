@@ -1,8 +1,9 @@
 #pragma once
 // The garage's content: the save-folder name, the nine paint codes, the tyre patterns, the rim
 // catalogue and the cars (record, tuning, look, vinyls, spoilers and scoops), read from
-// content/data/garage.json, wheels.json and cars.json. The files are built into the program; a
-// bad file is reported with the file, the entry and the member at fault.
+// content/data/garage.json, wheels.json and cars.json by the strict content reader. The files are
+// built into the program (a designer's folder can stand in for them at start: content/ContentFiles.h);
+// a bad file is reported with the file, the entry and the member at fault.
 #include "garage/VehicleData.h"
 #include "platform/math/Math.h"
 
@@ -16,6 +17,10 @@
 namespace backlot::content::cars {
 
 enum class DrivenWheels { Front, Rear, All };
+// The kinds the files name by string ("spokes", "lip", "flat"), read once into these.
+enum class WheelStyle { Spokes, Disc, Twin, Turbine, Steel };
+enum class SpoilerKind { Lip, Wing, Tall, Ducktail };
+enum class ScoopKind { Flat, Tall, Twin };
 
 // Every number the car controller needs for one car.
 struct CarTuning {
@@ -67,8 +72,8 @@ struct CarDefinition {
   CarLook look;
   std::optional<GeneratedTexture> defaultTexture;  // body texture while painted
   std::vector<GeneratedTexture> vinyls;  // the car offers vinyls when there is one
-  std::vector<std::string> spoilers;     // kinds: "lip", "wing", "tall", "ducktail"
-  std::vector<std::string> scoops;       // kinds: "flat", "tall", "twin"
+  std::vector<SpoilerKind> spoilers;     // the file's "lip", "wing", "tall", "ducktail"
+  std::vector<ScoopKind> scoops;         // the file's "flat", "tall", "twin"
 };
 
 struct WheelDefinition {
@@ -76,7 +81,7 @@ struct WheelDefinition {
   int price = 0;
   float radius = 0.36f;                  // tyre, metres
   float rimRadius = 0.25f;
-  std::string style;                     // "spokes", "disc", "twin", "turbine", "steel"
+  WheelStyle style = WheelStyle::Spokes; // the file's "spokes", "disc", "twin", "turbine", "steel"
   int spokes = 5;
   float spokeWidth = 0.05f;
 };
@@ -97,13 +102,25 @@ struct GarageContent {
   std::vector<CarDefinition> cars;
 };
 
+// One content file's text and its name in messages ("cars.json", or the path it was read from).
+struct ContentText {
+  std::string_view text;
+  std::string_view name;
+};
+
 // Reads the three files (their texts and the names used in messages). On a fault: nullopt, and
 // *error names the file, the entry and the member.
+std::optional<GarageContent> ParseGarageContent(ContentText garage, ContentText wheels, ContentText cars, std::string* error);
 std::optional<GarageContent> ParseGarageContent(std::string_view garageJson, std::string_view wheelsJson,
                                                 std::string_view carsJson, std::string* error);
 
-// The content built into the program, read once. A fault there is logged and leaves it empty.
-const GarageContent& ShippedContent();
+// The garage content in play: what UseGarageContent gave (the game's start reads the content
+// files, content/ContentFiles.h), else the built-in files. A fault in the built-in files is logged
+// and leaves it empty.
+const GarageContent& LoadedContent();
+// Puts `content` in play for every later build. Earlier content stays alive, so a reference taken
+// before stays valid.
+void UseGarageContent(GarageContent content);
 // The built-in texts of garage.json, wheels.json and cars.json.
 std::string_view ShippedGarageJson();
 std::string_view ShippedWheelsJson();

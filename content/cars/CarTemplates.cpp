@@ -94,7 +94,7 @@ void Holes(SceneObject* rim, int count, float circle, float radius, float x) {
 }  // namespace
 
 void BuildWheelTemplate(SceneObject& root, const WheelDefinition& w) {
-  const GarageContent& content = ShippedContent();
+  const GarageContent& content = LoadedContent();
   auto* width = root.Add<TireWidth>();
   const float widest = content.tireWidths[3];
   // The wheel's face is on -x: the outer side of a left-hand wheel. Right-hand wheels are mirrored.
@@ -117,19 +117,19 @@ void BuildWheelTemplate(SceneObject& root, const WheelDefinition& w) {
   }
   Disc(rim, "Hub", w.rimRadius * 0.22f, 0.05f, face - 0.01f, Mat("Chrome"));
   const float inner = w.rimRadius * 0.18f, outer = w.rimRadius * 0.98f;
-  if (w.style == "spokes") {
-    Spokes(rim, w.spokes, inner, outer, w.spokeWidth, face, 0);
-  } else if (w.style == "twin") {
-    Spokes(rim, w.spokes, inner, outer, w.spokeWidth, face, 0, 2, 9.0f);
-  } else if (w.style == "turbine") {
-    Spokes(rim, w.spokes, inner, outer, w.spokeWidth, face, 28.0f);
-  } else if (w.style == "disc") {
-    Disc(rim, "Face", w.rimRadius * 0.95f, 0.02f, face, metal);
-    Holes(rim, w.spokes, w.rimRadius * 0.62f, w.rimRadius * 0.16f, face);
-  } else {  // steel
-    Disc(rim, "Face", w.rimRadius * 0.96f, 0.02f, face, metal);
-    Holes(rim, w.spokes, w.rimRadius * 0.7f, w.rimRadius * 0.08f, face);
-    Disc(rim, "Ring", w.rimRadius * 0.45f, 0.03f, face - 0.006f, metal);
+  switch (w.style) {
+    case WheelStyle::Spokes: Spokes(rim, w.spokes, inner, outer, w.spokeWidth, face, 0); break;
+    case WheelStyle::Twin: Spokes(rim, w.spokes, inner, outer, w.spokeWidth, face, 0, 2, 9.0f); break;
+    case WheelStyle::Turbine: Spokes(rim, w.spokes, inner, outer, w.spokeWidth, face, 28.0f); break;
+    case WheelStyle::Disc:
+      Disc(rim, "Face", w.rimRadius * 0.95f, 0.02f, face, metal);
+      Holes(rim, w.spokes, w.rimRadius * 0.62f, w.rimRadius * 0.16f, face);
+      break;
+    case WheelStyle::Steel:
+      Disc(rim, "Face", w.rimRadius * 0.96f, 0.02f, face, metal);
+      Holes(rim, w.spokes, w.rimRadius * 0.7f, w.rimRadius * 0.08f, face);
+      Disc(rim, "Ring", w.rimRadius * 0.45f, 0.03f, face - 0.006f, metal);
+      break;
   }
 
   auto tyre = Mat(kTyreMaterial);
@@ -163,41 +163,46 @@ SceneObject* WheelModel(SceneObject* wheels, const char* name, float x, float z,
   return model;
 }
 
-void Spoiler(SceneObject* parent, const std::string& kind, int index, const BodyFrame& f, const std::shared_ptr<engine::Material>& body) {
+void Spoiler(SceneObject* parent, SpoilerKind kind, int index, const BodyFrame& f, const std::shared_ptr<engine::Material>& body) {
   auto trim = Mat("CarTrim");
   SceneObject* s = Group(parent, fmt::format("Spoiler_{}", index), {0, f.waist, -f.halfLength + 0.18f});
   float span = f.halfWidth * 1.8f;
-  if (kind == "lip") {
-    Piece(s, "Lip", MeshKind::Box, {span, 0.05f, 0.16f}, {0, 0.03f, -0.05f}, body, {-12, 0, 0});
-  } else if (kind == "ducktail") {
-    Piece(s, "Tail", MeshKind::Wedge, {span, 0.1f, 0.3f}, {0, 0.05f, -0.02f}, body, {0, 180, 0});
-  } else {
-    float height = kind == "tall" ? 0.38f : 0.18f;
+  auto wing = [&](float height, float width) {
     for (int side = -1; side <= 1; side += 2)
       Piece(s, side < 0 ? "PostLeft" : "PostRight", MeshKind::Box, {0.04f, height, 0.1f}, {side * span * 0.32f, height * 0.5f, 0}, trim);
-    Piece(s, "Wing", MeshKind::Box, {span * (kind == "tall" ? 1.0f : 0.92f), 0.035f, 0.3f}, {0, height + 0.02f, -0.03f}, body, {-6, 0, 0});
+    Piece(s, "Wing", MeshKind::Box, {span * width, 0.035f, 0.3f}, {0, height + 0.02f, -0.03f}, body, {-6, 0, 0});
     for (int side = -1; side <= 1; side += 2)
       Piece(s, side < 0 ? "PlateLeft" : "PlateRight", MeshKind::Box, {0.02f, 0.12f, 0.32f},
             {side * span * 0.5f, height + 0.02f, -0.03f}, trim);
+  };
+  switch (kind) {
+    case SpoilerKind::Lip: Piece(s, "Lip", MeshKind::Box, {span, 0.05f, 0.16f}, {0, 0.03f, -0.05f}, body, {-12, 0, 0}); break;
+    case SpoilerKind::Ducktail: Piece(s, "Tail", MeshKind::Wedge, {span, 0.1f, 0.3f}, {0, 0.05f, -0.02f}, body, {0, 180, 0}); break;
+    case SpoilerKind::Wing: wing(0.18f, 0.92f); break;
+    case SpoilerKind::Tall: wing(0.38f, 1.0f); break;
   }
   s->Hide();
 }
 
-void Scoop(SceneObject* hood, const std::string& kind, int index, float hoodLength, const std::shared_ptr<engine::Material>& body) {
+void Scoop(SceneObject* hood, ScoopKind kind, int index, float hoodLength, const std::shared_ptr<engine::Material>& body) {
   auto dark = Mat("WheelHole");
   // The hood's panel runs forward from its hinge; scoops sit in its middle.
   SceneObject* s = Group(hood, fmt::format("Skooper_{}", index), {0, 0.03f, hoodLength * 0.45f});
-  if (kind == "flat") {
-    Piece(s, "Scoop", MeshKind::Wedge, {0.6f, 0.07f, 0.5f}, {0, 0.035f, 0}, body, {0, 180, 0});
-    Piece(s, "Intake", MeshKind::Box, {0.5f, 0.05f, 0.02f}, {0, 0.035f, 0.24f}, dark);
-  } else if (kind == "tall") {
-    Piece(s, "Scoop", MeshKind::Box, {0.5f, 0.16f, 0.55f}, {0, 0.08f, 0}, body);
-    Piece(s, "Intake", MeshKind::Box, {0.42f, 0.11f, 0.02f}, {0, 0.09f, 0.28f}, dark);
-  } else {  // twin
-    for (int side = -1; side <= 1; side += 2) {
-      Piece(s, side < 0 ? "ScoopLeft" : "ScoopRight", MeshKind::Wedge, {0.28f, 0.08f, 0.45f}, {side * 0.3f, 0.04f, 0}, body, {0, 180, 0});
-      Piece(s, side < 0 ? "IntakeLeft" : "IntakeRight", MeshKind::Box, {0.22f, 0.05f, 0.02f}, {side * 0.3f, 0.04f, 0.22f}, dark);
-    }
+  switch (kind) {
+    case ScoopKind::Flat:
+      Piece(s, "Scoop", MeshKind::Wedge, {0.6f, 0.07f, 0.5f}, {0, 0.035f, 0}, body, {0, 180, 0});
+      Piece(s, "Intake", MeshKind::Box, {0.5f, 0.05f, 0.02f}, {0, 0.035f, 0.24f}, dark);
+      break;
+    case ScoopKind::Tall:
+      Piece(s, "Scoop", MeshKind::Box, {0.5f, 0.16f, 0.55f}, {0, 0.08f, 0}, body);
+      Piece(s, "Intake", MeshKind::Box, {0.42f, 0.11f, 0.02f}, {0, 0.09f, 0.28f}, dark);
+      break;
+    case ScoopKind::Twin:
+      for (int side = -1; side <= 1; side += 2) {
+        Piece(s, side < 0 ? "ScoopLeft" : "ScoopRight", MeshKind::Wedge, {0.28f, 0.08f, 0.45f}, {side * 0.3f, 0.04f, 0}, body, {0, 180, 0});
+        Piece(s, side < 0 ? "IntakeLeft" : "IntakeRight", MeshKind::Box, {0.22f, 0.05f, 0.02f}, {side * 0.3f, 0.04f, 0.22f}, dark);
+      }
+      break;
   }
   s->Hide();
 }
@@ -245,7 +250,7 @@ engine::CarSetup ControllerSetup(const CarTuning& t) {
 std::string BodyMaterialName(const CarDefinition& car) { return "Body_" + car.record.name; }
 
 void BuildCarTemplate(SceneObject& root, int carIndex) {
-  const GarageContent& content = ShippedContent();
+  const GarageContent& content = LoadedContent();
   if (carIndex < 0 || static_cast<size_t>(carIndex) >= content.cars.size())
     throw std::out_of_range(fmt::format("no car {} in the garage content", carIndex));
   const CarDefinition& car = content.cars[static_cast<size_t>(carIndex)];

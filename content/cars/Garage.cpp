@@ -159,7 +159,7 @@ std::vector<Vehicle> MakeContainerEntries(engine::Engine& e, const GarageContent
 }  // namespace
 
 void RegisterCarContent(engine::Engine& e) {
-  const GarageContent& content = ShippedContent();
+  const GarageContent& content = LoadedContent();
   for (size_t i = 0; i < content.cars.size(); ++i)
     e.RegisterTemplate(content.cars[i].templateName, [i](engine::SceneObject& root) { BuildCarTemplate(root, static_cast<int>(i)); });
   for (const WheelDefinition& w : content.wheels)
@@ -176,7 +176,7 @@ engine::SceneObject* EnsureGarageHolder() {
   for (auto& root : e.KeptScene().Roots())
     if (root->Name() == "Data_Info_Handler" && !root->IsBeingDestroyed()) return root.get();
 
-  const GarageContent& content = ShippedContent();
+  const GarageContent& content = LoadedContent();
   engine::SceneObject* holder = e.CreateObject("Data_Info_Handler");
   auto* handler = holder->Add<Data_Info_Handler>();
   handler->garageData = MakeCatalogue(content);

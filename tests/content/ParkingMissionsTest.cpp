@@ -117,7 +117,7 @@ TEST_P(EveryMission, TheAutopilotParksAndWins) {
                                                run.car, pilot->DistanceToTarget(), run.mission, driven, pilot->Reversals(), trail);
   Run(3.5);
   EXPECT_TRUE(c->MissionCompleteScreen->ActiveInHierarchy()) << "the fill did not win it";
-  const auto& layout = content::ShippedParkingMissions()[static_cast<size_t>(run.mission)];
+  const auto& layout = content::LoadedParkingMissions()[static_cast<size_t>(run.mission)];
   EXPECT_EQ(engine::Prefs().Get(keys::TotalCash), layout.cash);
   EXPECT_EQ(engine::Prefs().Get(keys::TotalUnlockedEvents_Parking), run.mission + 1);
   RecordProperty("driven_seconds", std::to_string(driven));
@@ -125,8 +125,8 @@ TEST_P(EveryMission, TheAutopilotParksAndWins) {
 
 std::vector<MissionRun> AllRuns() {
   std::vector<MissionRun> runs;
-  const int missions = static_cast<int>(content::ShippedParkingMissions().size());
-  const int cars = static_cast<int>(content::cars::ShippedContent().cars.size());
+  const int missions = static_cast<int>(content::LoadedParkingMissions().size());
+  const int cars = static_cast<int>(content::cars::LoadedContent().cars.size());
   for (int m = 0; m < missions; ++m)
     for (int c = 0; c < cars; ++c) runs.push_back({m, c});
   return runs;
@@ -196,7 +196,7 @@ TEST_P(ParkingCar, EngineSoundAndBoostAreFitted) {
 
 std::vector<MissionRun> EveryCarOnTheOpenLot() {
   std::vector<MissionRun> runs;
-  for (int c = 0; c < static_cast<int>(content::cars::ShippedContent().cars.size()); ++c) runs.push_back({0, c});
+  for (int c = 0; c < static_cast<int>(content::cars::LoadedContent().cars.size()); ++c) runs.push_back({0, c});
   return runs;
 }
 
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Shipped, ParkingCar, ::testing::ValuesIn(EveryCarOnTheO
                          [](const auto& p) { return fmt::format("Car{}", p.param.car); });
 
 TEST(ShippedMissions, TwelveOrMoreWithRewardsRisingFromMissionToMission) {
-  const auto& missions = content::ShippedParkingMissions();
+  const auto& missions = content::LoadedParkingMissions();
   ASSERT_GE(missions.size(), 12u);
   for (size_t i = 1; i < missions.size(); ++i) {
     EXPECT_GT(missions[i].cash, missions[i - 1].cash) << i;

@@ -21,7 +21,7 @@ namespace {
 using content::cars::GarageContent;
 using content::cars::ParseGarageContent;
 using content::cars::ShippedCarsJson;
-using content::cars::ShippedContent;
+using content::cars::LoadedContent;
 using content::cars::ShippedGarageJson;
 using content::cars::ShippedWheelsJson;
 
@@ -55,7 +55,7 @@ TEST(GarageContentFiles, ShippedContentReadsAndTheCarsDiffer) {
   EXPECT_EQ(shapes.size(), c.cars.size());
   EXPECT_EQ(classes.size(), 3u);
   EXPECT_TRUE(vinyls[0] && vinyls[1] && spoilers[0] && spoilers[1] && scoops[0] && scoops[1]);
-  EXPECT_EQ(ShippedContent().cars.size(), c.cars.size());
+  EXPECT_EQ(LoadedContent().cars.size(), c.cars.size());
 }
 
 // Each fault is named with its file, its entry and its member.
@@ -71,17 +71,23 @@ TEST(GarageContentFiles, BadFilesSayWhatIsWrongAndWhere) {
       {"\"Gold\": \"C9A23B\"", "\"Gold\": \"#C9A23B\"", 0, "garage.json: colors: member 'Gold'"},
       {"\"tread_2\"", "\"tread_9\"", 0, "garage.json: tyre pattern 2: member 'pattern' names no texture generator"},
       {"\"rimRadius\": 0.24", "\"rimRadius\": 0.5", 1, "wheels.json: wheel 2: member 'rimRadius' must be smaller"},
-      {"[0.20, 0.23, 0.26, 0.29]", "[0.20, 0.23]", 1, "wheels.json: member 'tireWidths' must hold four widths"},
+      {"[0.20, 0.23, 0.26, 0.29]", "[0.20, 0.23]", 1, "wheels.json: member 'tireWidths' must be a list of 4 numbers (m)"},
       {"\"name\": \"Brisa\"", "\"name\": \"Pippa\"", 2, "cars.json: car 1 ('Pippa'): member 'record' name 'Pippa' is used"},
       {"\"TopSpeed\": 195", "\"TopSpeed\": \"fast\"", 2, "cars.json: car 2 ('Marlin'): record: member 'TopSpeed' must be a whole number"},
       {"\"Class\": \"B\", \"price\": 300", "\"Class\": \"D\", \"price\": 300", 2, "car 2 ('Marlin'): record: member 'Class' names no member: 'D'"},
       {"\"price\": 0,", "\"price\": 10,", 2, "cars.json: car 0 ('Pippa'): member 'record' price of car 0 must be 0"},
       {"\"minEngineRPM\": 850, \"maxEngineRPM\": 6800", "\"minEngineRPM\": 850, \"maxEngineRPM\": 600", 2, "car 0 ('Pippa'): tuning: member 'maxEngineRPM'"},
-      {"\"drivenWheels\": \"Front\", \"downForce\": 8", "\"drivenWheels\": \"Both\", \"downForce\": 8", 2, "member 'drivenWheels' must be Front, Rear or All"},
+      {"\"drivenWheels\": \"Front\", \"downForce\": 8", "\"drivenWheels\": \"Both\", \"downForce\": 8", 2, "car 0 ('Pippa'): tuning: member 'drivenWheels' must be one of Front, Rear, All (it is 'Both')"},
       {"\"doors\": 2 },\n      \"vinyls\": [\n        { \"generator\": \"stripes\"", "\"dors\": 2 },\n      \"vinyls\": [\n        { \"generator\": \"stripes\"", 2, "car 0 ('Pippa'): look: member 'dors' is not a known member"},
       {"\"spoilers\": [\"lip\", \"wing\"],\n      \"scoops\": []", "\"spoilers\": [\"lip\", \"fin\"],\n      \"scoops\": []", 2, "member 'spoilers' entry 1 names no known kind: 'fin'"},
       {"\"SavedRim_index\": 5, \"SavedTire_index\": 2", "\"SavedRim_index\": 6, \"SavedTire_index\": 2", 2, "car 3 ('Thorne'): record: member 'SavedRim_index' is 6, outside its list of 6"},
       {"\"cars\": [", "\"cars\": [[", 2, "cars.json: not valid JSON"},
+      // Kinds the builders switch on, and lists given as objects.
+      {"\"style\": \"turbine\"", "\"style\": \"wire\"", 1, "wheels.json: wheel 4: member 'style' must be one of spokes, disc, twin, turbine, steel (it is 'wire')"},
+      {"\"scoops\": [\"flat\"]", "\"scoops\": [\"flat\", \"snorkel\"]", 2, "car 1 ('Brisa'): member 'scoops' entry 1 names no known kind: 'snorkel' (flat, tall, twin)"},
+      {"\"spoilers\": [],\n      \"scoops\": [\"flat\"]", "\"spoilers\": {},\n      \"scoops\": [\"flat\"]", 2, "car 1 ('Brisa'): member 'spoilers' must be a list, not object"},
+      {"\"wheels\": [", "\"whels\": [", 1, "wheels.json: member 'whels' is not a known member"},
+      {"\"mass\": 1050", "\"mass\": 50", 2, "car 0 ('Pippa'): tuning: member 'mass' must lie between 300 and 5000 kg (it is 50)"},
   };
   for (const Case& c : cases) {
     std::string files[3] = {std::string(ShippedGarageJson()), std::string(ShippedWheelsJson()), std::string(ShippedCarsJson())};
@@ -97,7 +103,7 @@ TEST(GarageContentFiles, BadFilesSayWhatIsWrongAndWhere) {
 class TemplateTest : public GarageTest {};
 
 TEST_F(TemplateTest, EveryCarIsAWholeCar) {
-  const GarageContent& content = ShippedContent();
+  const GarageContent& content = LoadedContent();
   for (size_t i = 0; i < content.cars.size(); ++i) {
     engine::SceneObject* car = E().Prototype("Car_" + std::to_string(i));
     ASSERT_TRUE(car) << i;
@@ -156,7 +162,7 @@ TEST_F(TemplateTest, EveryWheelHasARimAndFourTyreWidths) {
 
 TEST_F(TemplateTest, TheCatalogueHoldsTheCarsWheelsAndNineCodes) {
   const GarageData& g = *Handler().garageData;
-  EXPECT_EQ(g.Cars.size(), ShippedContent().cars.size());
+  EXPECT_EQ(g.Cars.size(), LoadedContent().cars.size());
   EXPECT_EQ(g.Cars[3].name, "Car_3");
   for (int i = 0; i < 9; ++i) {
     ASSERT_TRUE(g.ColorCode(i));

@@ -10,7 +10,7 @@
 namespace backlot::test {
 namespace {
 
-using content::cars::ShippedContent;
+using content::cars::LoadedContent;
 
 class DrivingTest : public GarageTest {
  protected:
@@ -21,7 +21,7 @@ class DrivingTest : public GarageTest {
     o->Add<engine::BoxCollider>(engine::Vec3(400, 1, 400));
   }
   static float WheelRadiusOf(const std::string& templateName) {
-    for (const auto& w : ShippedContent().wheels)
+    for (const auto& w : LoadedContent().wheels)
       if (w.templateName == templateName) return w.radius;
     ADD_FAILURE() << "no wheel " << templateName;
     return 0;
@@ -30,7 +30,7 @@ class DrivingTest : public GarageTest {
 
 TEST_F(DrivingTest, EveryCarTemplateDrivesOffAndFollowsTheWheelRebuild) {
   Ground();
-  const size_t count = ShippedContent().cars.size();
+  const size_t count = LoadedContent().cars.size();
   ASSERT_EQ(count, 8u);
   std::vector<engine::SceneObject*> cars;
   for (size_t i = 0; i < count; ++i) cars.push_back(Spawn(static_cast<int>(i), {static_cast<float>(i) * 12.0f - 42.0f, 0.05f, 0}));

@@ -1,0 +1,92 @@
+#include "content/ContentFiles.h"
+
+#include "content/ParkingMissions.h"
+#include "content/cars/CarContent.h"
+#include "platform/log/Log.h"
+#include "platform/storage/Files.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+
+namespace backlot::content {
+
+namespace {
+
+struct ContentFile {
+  std::string_view name;
+  std::string_view (*builtIn)();
+};
+
+constexpr ContentFile kFiles[] = {
+    {"garage.json", &cars::ShippedGarageJson},
+    {"wheels.json", &cars::ShippedWheelsJson},
+    {"cars.json", &cars::ShippedCarsJson},
+    {"parking.json", &ShippedParkingJson},
+};
+
+// A file's text and its name in messages.
+struct Loaded {
+  std::string text;
+  std::string name;
+};
+
+}  // namespace
+
+std::vector<std::string_view> ContentFileNames() {
+  std::vector<std::string_view> names;
+  for (const ContentFile& f : kFiles) names.push_back(f.name);
+  return names;
+}
+
+bool LoadContent(const std::string& folder, std::string* error) {
+  namespace fs = std::filesystem;
+  auto fail = [error](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  std::map<std::string_view, Loaded> files;
+  if (!folder.empty()) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return fail("no content folder " + folder);
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.path().extension() != ".json") continue;
+      const auto known = std::find_if(std::begin(kFiles), std::end(kFiles), [&](const ContentFile& f) { return f.name == name; });
+      if (known == std::end(kFiles)) {
+        std::string list;
+        for (const ContentFile& f : kFiles) list += (list.empty() ? "" : ", ") + std::string(f.name);
+        return fail(fmt::format("{}: not a content file (they are {})", entry.path().string(), list));
+      }
+      auto text = engine::ReadFile(entry.path().string());
+      if (!text) return fail(entry.path().string() + ": cannot be read");
+      files[known->name] = {std::string(text->begin(), text->end()), entry.path().string()};
+    }
+    if (ec) return fail(fmt::format("cannot list the content folder {}: {}", folder, ec.message()));
+  }
+  for (const ContentFile& f : kFiles) {
+    if (files.count(f.name)) {
+      engine::log::Info("Content: {} read from {}", f.name, files[f.name].name);
+    } else {
+      if (!folder.empty()) engine::log::Info("Content: {} is not in {}; using the built-in copy", f.name, folder);
+      files[f.name] = {std::string(f.builtIn()), std::string(f.name)};
+    }
+  }
+
+  const Loaded& garage = files["garage.json"];
+  const Loaded& wheels = files["wheels.json"];
+  const Loaded& carsFile = files["cars.json"];
+  const Loaded& parking = files["parking.json"];
+  std::string why;
+  auto garageContent = cars::ParseGarageContent({garage.text, garage.name}, {wheels.text, wheels.name},
+                                                {carsFile.text, carsFile.name}, &why);
+  if (!garageContent) return fail(why);
+  auto missions = ParseParkingMissions(parking.text, &why, parking.name);
+  if (!missions) return fail(why);
+  cars::UseGarageContent(std::move(*garageContent));
+  UseParkingMissions(std::move(*missions));
+  return true;
+}
+
+}  // namespace backlot::content

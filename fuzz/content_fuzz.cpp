@@ -1,0 +1,99 @@
+// The designers' files as a folder given with --content-dir might hold them. The same bytes are
+// read as each of the four content files (the other three built in). Either the reader refuses
+// them with a message that starts with the file's name (or with cars.json's, whose cars point into
+// the tyre and wheel lists), or what it gives keeps every rule the
+// builders rely on: numbers finite and in their ranges, kinds among their enumerators, indices
+// inside their lists. Reading the same bytes twice gives the same answer.
+#include "content/ParkingMissions.h"
+#include "content/cars/CarContent.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using namespace backlot::content;
+
+void Require(bool holds) {
+  if (!holds) std::abort();
+}
+
+bool Finite(engine::Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Positive(engine::Vec3 v) { return v.x > 0 && v.y > 0 && v.z > 0; }
+
+void CheckMissions(const std::vector<ParkingMissionLayout>& missions) {
+  Require(!missions.empty());
+  for (const ParkingMissionLayout& m : missions) {
+    Require(Finite(m.startPosition) && Finite(m.spotPosition) && Positive(m.spotSize));
+    Require(std::abs(m.startYaw) <= 360 && std::abs(m.spotYaw) <= 360);
+    Require(m.cash >= 0 && m.cash <= 1000000 && m.diamond >= 0 && m.diamond <= 1000000);
+    for (const ParkingObstacle& o : m.obstacles) {
+      Require(Finite(o.position) && std::abs(o.yaw) <= 360);
+      switch (o.kind) {
+        case ObstacleKind::Wall:
+        case ObstacleKind::Ramp: Require(Positive(o.size)); break;
+        case ObstacleKind::Car:
+        case ObstacleKind::Cone: Require(o.size.x == 0 && o.size.y == 0 && o.size.z == 0); break;
+        default: std::abort();  // a value outside the enumeration
+      }
+    }
+  }
+}
+
+template <typename E>
+bool Among(E value, int count) {
+  return static_cast<int>(value) >= 0 && static_cast<int>(value) < count;
+}
+
+void CheckGarage(const cars::GarageContent& c) {
+  Require(!c.cars.empty() && !c.wheels.empty() && !c.tires.empty() && !c.PathName.empty());
+  for (float w : c.tireWidths) Require(w > 0 && w <= 0.6f);
+  for (const auto& w : c.wheels) {
+    Require(w.rimRadius > 0 && w.rimRadius < w.radius && w.spokes >= 3 && w.spokes <= 24);
+    Require(Among(w.style, 5));
+  }
+  for (size_t i = 0; i < c.cars.size(); ++i) {
+    const auto& car = c.cars[i];
+    Require(car.templateName == "Car_" + std::to_string(i));
+    Require(car.tuning.minEngineRPM < car.tuning.maxEngineRPM && car.tuning.highSpeedSteerAngle <= car.tuning.steerAngle);
+    Require(Among(car.tuning.drivenWheels, 3) && (car.look.doors == 2 || car.look.doors == 4));
+    for (auto s : car.spoilers) Require(Among(s, 4));
+    for (auto s : car.scoops) Require(Among(s, 3));
+    Require(car.record.SavedRim_index >= 0 && static_cast<size_t>(car.record.SavedRim_index) < c.wheels.size());
+    Require(car.record.SavedTire_index >= 0 && static_cast<size_t>(car.record.SavedTire_index) < c.tires.size());
+    Require(car.record.hasSpoilers == !car.spoilers.empty() && car.record.hasSkoopers == !car.scoops.empty());
+  }
+}
+
+bool StartsWith(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  std::string error;
+  auto missions = ParseParkingMissions(text, &error);
+  if (missions) CheckMissions(*missions);
+  else Require(StartsWith(error, "parking.json: "));
+  std::string again;
+  Require(ParseParkingMissions(text, &again).has_value() == missions.has_value() && again == error);
+
+  const cars::ContentText garage{cars::ShippedGarageJson(), "garage.json"};
+  const cars::ContentText wheels{cars::ShippedWheelsJson(), "wheels.json"};
+  const cars::ContentText carsFile{cars::ShippedCarsJson(), "cars.json"};
+  const cars::ContentText tried[3][3] = {{{text, "garage.json"}, wheels, carsFile},
+                                         {garage, {text, "wheels.json"}, carsFile},
+                                         {garage, wheels, {text, "cars.json"}}};
+  const char* names[3] = {"garage.json: ", "wheels.json: ", "cars.json: "};
+  for (int f = 0; f < 3; ++f) {
+    std::string why;
+    auto content = cars::ParseGarageContent(tried[f][0], tried[f][1], tried[f][2], &why);
+    if (content) CheckGarage(*content);
+    else Require(StartsWith(why, names[f]) || StartsWith(why, "cars.json: "));  // cars point into the other two
+  }
+  return 0;
+}
