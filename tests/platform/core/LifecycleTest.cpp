@@ -424,8 +424,10 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(Lifecycle, AFrameRunFromASceneTeardownIsRefused) {
-  e.RegisterScene("Old", [this](Scene&) {
-    Obj("Old")->Get<Recorder>()->on["destroy"] = [this] {
+  Recorder* old = nullptr;
+  e.RegisterScene("Old", [this, &old](Scene&) {
+    old = Obj("Old")->Get<Recorder>();
+    old->on["destroy"] = [this] {
       e.LoadScene("Other");  // waits for the new scene, as any load asked for in a callback
       e.Frame(kFrame);       // would load it in the middle of tearing down the old one
     };
@@ -435,7 +437,9 @@ TEST_F(Lifecycle, AFrameRunFromASceneTeardownIsRefused) {
   e.LoadScene("Old");
   Take();
   EXPECT_REFUSED(e.LoadScene("New"), "asked for from inside game code");
-#ifndef BACKLOT_DEBUG_CHECKS
+#ifdef BACKLOT_DEBUG_CHECKS
+  old->on.clear();  // the load ran in the dying child: here the old scene is still loaded
+#else
   EXPECT_EQ(e.GetTime().FrameCount(), 0u);
   EXPECT_THAT(Take(), ElementsAre("Old disable", "Old destroy", "New wake", "New enable", "New start", "New disable",
                                   "New destroy", "Other wake", "Other enable", "Other start"));
