@@ -305,12 +305,15 @@ void Engine::EndBuild() {
   builtComponents_.clear();
   // What the build made live, whatever order it was made in, is woken in hierarchy order: walk the
   // topmost of those objects (and of the owners of lone components), in hierarchy order.
+  // A scene built for a later load or a template's prototype is not live: it is woken (if ever)
+  // by the scene load's walk.
   BuiltSet built;
   std::vector<SceneObject*> touched;
   for (auto& r : objects)
-    if (SceneObject* o = r.Get(); o && built.objects.insert(o).second) touched.push_back(o);
+    if (SceneObject* o = r.Get(); o && LifecycleLive(o) && built.objects.insert(o).second) touched.push_back(o);
   for (auto& r : components)
-    if (Component* c = r.Get(); c && built.components.insert(c).second) touched.push_back(c->owner_);
+    if (Component* c = r.Get(); c && LifecycleLive(c->owner_) && built.components.insert(c).second)
+      touched.push_back(c->owner_);
   if (touched.empty()) return;
   std::unordered_set<const SceneObject*> touchedSet(touched.begin(), touched.end());
   std::vector<std::pair<std::vector<size_t>, SceneObject*>> tops;  // (hierarchy position, object)

@@ -423,6 +423,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {"T", "T2", "A", "A2", "B"}}),
     CaseName());
 
+TEST_F(Lifecycle, ABuildScopeWakesWhatItAddedToLiveObjectsInHierarchyOrderToo) {
+  SceneObject* first = Obj("First");
+  SceneObject* hidden = Obj("Hidden");
+  hidden->Hide();
+  Take();
+  {
+    Engine::BuildScope scope(e);
+    Obj("New");
+    Rec(first, "First2");  // a root before the new one
+    hidden->Show();        // between the two
+  }
+  EXPECT_THAT(Take(), ElementsAre("First2 wake", "First2 enable", "Hidden enable", "New wake", "New enable",
+                                  "First2 start", "New start"));
+}
+
 TEST_F(Lifecycle, AFrameRunFromASceneTeardownIsRefused) {
   Recorder* old = nullptr;
   e.RegisterScene("Old", [this, &old](Scene&) {
