@@ -1,6 +1,7 @@
 #include "platform/core/Component.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/Guarded.h"
 #include "platform/core/Scheduler.h"
 #include "platform/core/SceneObject.h"
 #include "platform/log/Log.h"
@@ -53,17 +54,13 @@ const HandlerTable& Component::Handlers() const {
 HandlerResult Component::CallHandler(std::string_view name, std::span<const std::string> args) {
   const HandlerTable& table = Handlers();
   Engine::CallbackScope scope(owner_->GetScene()->GetEngine());
-  try {
-    HandlerResult r = table.Call(*this, name, args);
-    if (!r.ok) log::Error("{}.{}: {}", TypeName(), name, r.error);
-    return r;
-  } catch (const std::exception& ex) {
-    log::Error("Error in {}.{} on {}: {}", TypeName(), name, owner_->Path(), ex.what());
-    return {false, ex.what()};
-  } catch (...) {
-    log::Error("Error in {}.{} on {}: unknown exception", TypeName(), name, owner_->Path());
-    return {false, "unknown exception"};
-  }
+  HandlerResult r;
+  std::string error;
+  if (!RunGuarded([&] { r = table.Call(*this, name, args); },
+                  [&] { return fmt::format("Error in {}.{} on {}", TypeName(), name, owner_->Path()); }, &error))
+    return {false, error};
+  if (!r.ok) log::Error("{}.{}: {}", TypeName(), name, r.error);
+  return r;
 }
 
 uint64_t Component::StartSequence(Sequence sequence) {
@@ -78,6 +75,7 @@ uint64_t Component::StartSequence(Sequence sequence) {
   uint64_t id = sched.NextSequenceId();
   h.promise().owner = this;
   h.promise().id = id;
+  h.promise().scheduler = &sched;
   sequences_.emplace_back(id, h);
   sched.ResumeRoot(this, id, h);
   return IsSequenceRunning(id) ? id : 0;

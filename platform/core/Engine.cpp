@@ -1,15 +1,23 @@
 #include "platform/core/Engine.h"
 
+#include "platform/core/Guarded.h"
 #include "platform/core/Scheduler.h"
 #include "platform/log/Log.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_set>
 
 namespace engine {
 
 namespace {
-Engine* gCurrent = nullptr;
+// Every engine alive, oldest first; the current one is the last.
+std::vector<Engine*>& LiveEngines() {
+  static std::vector<Engine*> engines;
+  return engines;
+}
 
 // More scene starts in a row asking for another scene than this is a loop: the rest waits a frame.
 constexpr int kMaxChainedLoads = 8;
@@ -30,18 +38,17 @@ const char* PhaseName(FramePhase p) {
 template <typename F>
 void Engine::Guarded(Component* c, const char* hook, F&& f) {
   CallbackScope scope(*this);
-  try {
-    f();
-  } catch (const std::exception& ex) {
-    log::Error("Error in {}.{} on {}: {}", c->TypeName(), hook, c->Owner()->Path(), ex.what());
-  } catch (...) {
-    log::Error("Error in {}.{} on {}: unknown exception", c->TypeName(), hook, c->Owner()->Path());
-  }
+  RunGuarded(std::forward<F>(f),
+             [c, hook] { return fmt::format("Error in {}.{} on {}", c->TypeName(), hook, c->Owner()->Path()); });
 }
 
+struct Engine::BuiltSet {
+  std::unordered_set<const SceneObject*> objects;   // every component of these
+  std::unordered_set<const Component*> components;  // and these on other objects
+};
+
 Engine::Engine() : scheduler_(std::make_unique<Scheduler>(*this)) {
-  previous_ = gCurrent;
-  gCurrent = this;
+  LiveEngines().push_back(this);
   kept_ = std::make_unique<Scene>("KeptAcrossLoads", *this);
   kept_->live_ = true;
   prototypeScene_ = std::make_unique<Scene>("Prototypes", *this);
@@ -51,22 +58,26 @@ Engine::Engine() : scheduler_(std::make_unique<Scheduler>(*this)) {
 
 Engine::~Engine() {
   // Scenes go first, with their lifecycle, while the services they use still exist.
-  auto teardown = [this](Scene* s) {
-    if (!s) return;
-    while (!s->roots_.empty()) DestroyNow(s->roots_.back().get());
-  };
-  teardown(active_.get());
-  teardown(kept_.get());
-  teardown(stagedScene_.get());
+  for (Scene* s : {active_.get(), kept_.get(), stagedScene_.get()})
+    if (s) TearDown(*s);
   stagedScene_.reset();
   prototypes_.clear();
   prototypeScene_.reset();
   for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
-  gCurrent = previous_;
+  auto& live = LiveEngines();
+  live.erase(std::find(live.begin(), live.end(), this));
 }
 
-Engine& Engine::Current() { return *gCurrent; }
-bool Engine::HasCurrent() { return gCurrent != nullptr; }
+Engine& Engine::Current() {
+  auto& live = LiveEngines();
+  if (live.empty()) {
+    // Nothing sensible can be returned: stop here rather than hand out a dangling engine.
+    std::fprintf(stderr, "Engine::Current() asked for while no engine is alive\n");
+    std::abort();
+  }
+  return *live.back();
+}
+bool Engine::HasCurrent() { return !LiveEngines().empty(); }
 
 void Engine::AddHook(FramePhase phase, std::function<void()> fn) {
   hooks_[static_cast<int>(phase)].push_back(std::move(fn));
@@ -80,6 +91,11 @@ void Engine::Quit() {
 // --- the frame ------------------------------------------------------------------------------------
 
 void Engine::Frame(double realSeconds) {
+  if (inFrame_ || callbackDepth_ > 0 || tearingDown_ > 0) {
+    // The outer frame's step lists and scene would change under it.
+    BrokenState("a frame was asked for from inside game code (a step, hook, callback or teardown); refused");
+    return;
+  }
   if (!(realSeconds >= 0) || !std::isfinite(realSeconds)) realSeconds = 0;  // a broken clock stands still
   inFrame_ = true;
   Time& t = time_;
@@ -91,15 +107,8 @@ void Engine::Frame(double realSeconds) {
   auto runHooks = [this](FramePhase p) {
     auto& list = hooks_[static_cast<int>(p)];
     CallbackScope scope(*this);
-    for (size_t i = 0; i < list.size(); ++i) {
-      try {
-        list[i]();
-      } catch (const std::exception& ex) {
-        log::Error("Error in a {} frame hook: {}", PhaseName(p), ex.what());
-      } catch (...) {
-        log::Error("Error in a {} frame hook: unknown exception", PhaseName(p));
-      }
-    }
+    for (size_t i = 0; i < list.size(); ++i)
+      RunGuarded(list[i], [p] { return fmt::format("Error in a {} frame hook", PhaseName(p)); });
   };
   runHooks(FramePhase::Begin);
 
@@ -127,9 +136,21 @@ void Engine::Frame(double realSeconds) {
 }
 
 void Engine::RunList(std::vector<Component*>& list, int which) {
+  const unsigned bit = 1u << which;
+  if (walking_ & bit) {
+    BrokenState("a step list was walked again while it was being walked; refused");
+    return;
+  }
+  walking_ |= bit;
+  // Components enabled during the walk join the end (from the next walk on); those that leave
+  // leave a gap, squeezed out below. Nothing else may change the list while it is walked.
   const size_t n = list.size();
   bool removed = false;
   for (size_t i = 0; i < n; ++i) {
+    if (list.size() < n) {
+      BrokenState("a step list shrank while it was being walked; the rest of the walk is skipped");
+      break;
+    }
     Component* c = list[i];
     if (!c) {
       removed = true;
@@ -141,6 +162,7 @@ void Engine::RunList(std::vector<Component*>& list, int which) {
       default: Guarded(c, "OnLateFrame", [c] { c->OnLateFrame(); }); break;
     }
   }
+  walking_ &= ~bit;
   if (!removed) return;
   // Squeeze out the gaps, keeping the order and each component's slot.
   size_t out = 0;
@@ -217,10 +239,19 @@ void Engine::OnObjectsActivated(const std::vector<SceneObject*>& objects) {
     for (SceneObject* o : objects) builtObjects_.emplace_back(o);
     return;
   }
+  WakeAndStart(objects, nullptr);  // they come in hierarchy order
+}
+
+void Engine::WakeAndStart(const std::vector<SceneObject*>& ordered, const BuiltSet* only) {
+  // Objects cannot be freed during this walk: destruction waits for the end of the frame.
   std::vector<Component*> toStart;
-  for (SceneObject* o : objects) {
-    if (!o->activeInHierarchy_) continue;  // hidden again by an earlier wake or enable
-    for (size_t i = 0; i < o->components_.size(); ++i) ActivateComponent(o->components_[i].get(), toStart);
+  for (SceneObject* o : ordered) {
+    if (!o->activeInHierarchy_ || !LifecycleLive(o)) continue;  // hidden again by an earlier wake or enable
+    const bool whole = !only || only->objects.count(o) > 0;
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      Component* c = o->components_[i].get();
+      if (whole || only->components.count(c) > 0) ActivateComponent(c, toStart);
+    }
   }
   StartComponents(toStart);
 }
@@ -272,17 +303,37 @@ void Engine::EndBuild() {
   std::vector<Ref<Component>> components = std::move(builtComponents_);
   builtObjects_.clear();
   builtComponents_.clear();
-  std::vector<Component*> toStart;
-  for (auto& r : objects) {
-    SceneObject* o = r.Get();
-    if (!o || !LifecycleLive(o) || !o->activeInHierarchy_) continue;
-    for (size_t i = 0; i < o->components_.size(); ++i) ActivateComponent(o->components_[i].get(), toStart);
+  // What the build made live, whatever order it was made in, is woken in hierarchy order: walk the
+  // topmost of those objects (and of the owners of lone components), in hierarchy order.
+  // A scene built for a later load or a template's prototype is not live: it is woken (if ever)
+  // by the scene load's walk.
+  BuiltSet built;
+  std::vector<SceneObject*> touched;
+  for (auto& r : objects)
+    if (SceneObject* o = r.Get(); o && LifecycleLive(o) && built.objects.insert(o).second) touched.push_back(o);
+  for (auto& r : components)
+    if (Component* c = r.Get(); c && LifecycleLive(c->owner_) && built.components.insert(c).second)
+      touched.push_back(c->owner_);
+  if (touched.empty()) return;
+  std::unordered_set<const SceneObject*> touchedSet(touched.begin(), touched.end());
+  std::vector<std::pair<std::vector<size_t>, SceneObject*>> tops;  // (hierarchy position, object)
+  std::unordered_set<const SceneObject*> topSet;
+  const auto scenes = LoadedScenes();
+  for (SceneObject* o : touched) {
+    bool under = false;
+    for (SceneObject* p = o->parent_; p && !under; p = p->parent_) under = touchedSet.count(p) > 0;
+    if (under || !topSet.insert(o).second) continue;
+    // Sibling indices from the root down, after the scene's place among the loaded scenes.
+    std::vector<size_t> key;
+    for (const SceneObject* x = o; x; x = x->parent_) key.push_back(x->SiblingIndex());
+    key.push_back(static_cast<size_t>(std::find(scenes.begin(), scenes.end(), o->scene_) - scenes.begin()));
+    std::reverse(key.begin(), key.end());
+    tops.emplace_back(std::move(key), o);
   }
-  for (auto& r : components) {
-    Component* c = r.Get();
-    if (c && LifecycleLive(c->owner_) && c->owner_->activeInHierarchy_) ActivateComponent(c, toStart);
-  }
-  StartComponents(toStart);
+  std::sort(tops.begin(), tops.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::vector<SceneObject*> ordered;
+  for (auto& [key, top] : tops) CollectHierarchy(top, ordered);
+  WakeAndStart(ordered, &built);
 }
 
 // --- objects ------------------------------------------------------------------------------------------
@@ -347,17 +398,7 @@ void Engine::DestroyNow(SceneObject* o) {
     x->destroying_ = true;
   }
   for (SceneObject* x : all)
-    for (size_t i = 0; i < x->components_.size(); ++i) {  // an OnDestroy may add to the list
-      Component* c = x->components_[i].get();
-      RemoveFromLists(c);
-      c->StopAllSequences();
-      c->CancelAllCalls();
-      if (c->woken_ && !c->destroyed_) {
-        c->destroyed_ = true;
-        Guarded(c, "OnDestroy", [c] { c->OnDestroy(); });
-      }
-      c->destroyed_ = true;
-    }
+    for (size_t i = 0; i < x->components_.size(); ++i) EndComponent(x->components_[i].get());  // an OnDestroy may add
   std::unique_ptr<SceneObject> owned = o->DetachFromParent();
   // `owned` frees the tree here; every Ref to it reads empty from now on.
 }
@@ -365,6 +406,13 @@ void Engine::DestroyNow(SceneObject* o) {
 void Engine::DestroyComponentNow(Component* c) {
   SceneObject* o = c->owner_;
   if (LifecycleLive(o)) DeactivateComponent(c);
+  EndComponent(c);
+  auto& list = o->components_;
+  auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
+  if (it != list.end()) list.erase(it);
+}
+
+void Engine::EndComponent(Component* c) {
   RemoveFromLists(c);
   c->StopAllSequences();
   c->CancelAllCalls();
@@ -373,44 +421,42 @@ void Engine::DestroyComponentNow(Component* c) {
     Guarded(c, "OnDestroy", [c] { c->OnDestroy(); });
   }
   c->destroyed_ = true;
-  auto& list = o->components_;
-  auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
-  if (it != list.end()) list.erase(it);
+}
+
+void Engine::TearDown(Scene& scene) {
+  // Its teardown callbacks may still look things up or create objects here (which go too).
+  ++tearingDown_;
+  while (!scene.roots_.empty()) DestroyNow(scene.roots_.back().get());
+  --tearingDown_;
 }
 
 std::vector<Scene*> Engine::LoadedScenes() const { return {active_.get(), kept_.get()}; }
 
-// An object waiting for its destruction at the end of the frame, and everything under it, is no
-// longer found.
-namespace {
-void CollectNamed(SceneObject* o, std::string_view name, std::vector<SceneObject*>& out) {
-  if (o->IsBeingDestroyed()) return;
-  if (o->Name() == name) out.push_back(o);
-  for (size_t i = 0; i < o->ChildCount(); ++i) CollectNamed(o->Child(i), name, out);
-}
-void CollectTagged(SceneObject* o, std::string_view tag, std::vector<SceneObject*>& out) {
-  if (!o->ActiveInHierarchy() || o->IsBeingDestroyed()) return;
-  if (o->CompareTag(tag)) out.push_back(o);
-  for (size_t i = 0; i < o->ChildCount(); ++i) CollectTagged(o->Child(i), tag, out);
-}
-}  // namespace
-
 std::vector<SceneObject*> Engine::FindAll(std::string_view name) const {
   std::vector<SceneObject*> out;
-  for (Scene* s : LoadedScenes())
-    for (auto& root : s->roots_) CollectNamed(root.get(), name, out);
+  ForEachFindable(true, [&](SceneObject* o) {
+    if (o->name_ == name) out.push_back(o);
+    return false;
+  });
   return out;
 }
 
 SceneObject* Engine::Find(std::string_view name) const {
-  auto all = FindAll(name);
-  return all.empty() ? nullptr : all.front();
+  SceneObject* found = nullptr;
+  ForEachFindable(true, [&](SceneObject* o) {
+    if (o->name_ != name) return false;
+    found = o;
+    return true;
+  });
+  return found;
 }
 
 std::vector<SceneObject*> Engine::FindWithTag(std::string_view tag) const {
   std::vector<SceneObject*> out;
-  for (Scene* s : LoadedScenes())
-    for (auto& root : s->roots_) CollectTagged(root.get(), tag, out);
+  ForEachFindable(false, [&](SceneObject* o) {
+    if (o->CompareTag(tag)) out.push_back(o);
+    return false;
+  });
   return out;
 }
 
@@ -478,13 +524,14 @@ void Engine::LoadChain(std::string name) {
 }
 
 void Engine::LoadNow(const std::string& name) {
+  if (tearingDown_ > 0) {
+    BrokenState(fmt::format("scene '{}' was to load while a scene is being torn down; refused", name));
+    return;
+  }
   if (backgroundLoad_) {
     // A direct load wins over a background one still waiting for activation.
     backgroundLoad_.reset();
-    if (stagedScene_) {
-      auto staged = std::move(stagedScene_);
-      while (!staged->roots_.empty()) DestroyNow(staged->roots_.back().get());
-    }
+    if (auto staged = std::move(stagedScene_)) TearDown(*staged);
   }
   if (auto scene = BuildScene(name)) ActivateScene(std::move(scene));
 }
@@ -497,10 +544,7 @@ std::shared_ptr<SceneLoad> Engine::LoadSceneInBackground(std::string_view name) 
     return op;  // never progresses
   }
   if (backgroundLoad_) log::Error("Background load of '{}' replaces the one of '{}'", name, backgroundLoad_->name_);
-  if (stagedScene_) {
-    auto staged = std::move(stagedScene_);
-    while (!staged->roots_.empty()) DestroyNow(staged->roots_.back().get());
-  }
+  if (auto staged = std::move(stagedScene_)) TearDown(*staged);
   backgroundLoad_ = op;
   return op;
 }
@@ -512,13 +556,7 @@ std::unique_ptr<Scene> Engine::BuildScene(const std::string& name) {
   buildTargets_.push_back(scene.get());
   {
     BuildScope build(*this);
-    try {
-      it->second(*scene);
-    } catch (const std::exception& ex) {
-      log::Error("Error while building scene '{}': {}", name, ex.what());
-    } catch (...) {
-      log::Error("Error while building scene '{}': unknown exception", name);
-    }
+    RunGuarded([&] { it->second(*scene); }, [&] { return fmt::format("Error while building scene '{}'", name); });
   }
   buildTargets_.pop_back();
   return scene;
@@ -546,11 +584,15 @@ void Engine::ProcessSceneChange() {
 }
 
 void Engine::ActivateScene(std::unique_ptr<Scene> scene) {
+  if (tearingDown_ > 0) {
+    BrokenState(fmt::format("scene '{}' was to become active while a scene is being torn down; refused", scene->name_));
+    TearDown(*scene);  // never live: nothing of it was woken
+    return;
+  }
   activating_ = true;
   // The old scene goes with its lifecycle; kept objects stay. It stays the active scene until it
-  // is empty: its teardown callbacks may still look things up or create objects (which go too).
-  if (active_)
-    while (!active_->roots_.empty()) DestroyNow(active_->roots_.back().get());
+  // is empty.
+  if (active_) TearDown(*active_);
   active_ = std::move(scene);
   active_->live_ = true;
   ++sceneLoads_;
@@ -563,12 +605,7 @@ void Engine::WakeSceneTree(Scene& scene) {
   // Every active component is woken and enabled first, then all are started, in hierarchy order.
   std::vector<SceneObject*> all;
   for (size_t i = 0; i < scene.roots_.size(); ++i) CollectHierarchy(scene.roots_[i].get(), all);
-  std::vector<Component*> toStart;
-  for (SceneObject* o : all) {
-    if (!o->activeInHierarchy_) continue;
-    for (size_t i = 0; i < o->components_.size(); ++i) ActivateComponent(o->components_[i].get(), toStart);
-  }
-  StartComponents(toStart);
+  WakeAndStart(all, nullptr);
 }
 
 // --- templates -----------------------------------------------------------------------------------------
@@ -593,13 +630,7 @@ SceneObject* Engine::Prototype(std::string_view name) {
   root->activeInHierarchy_ = false;
   {
     BuildScope build(*this);
-    try {
-      b->second(*root);
-    } catch (const std::exception& ex) {
-      log::Error("Error while building template '{}': {}", name, ex.what());
-    } catch (...) {
-      log::Error("Error while building template '{}': unknown exception", name);
-    }
+    RunGuarded([&] { b->second(*root); }, [&] { return fmt::format("Error while building template '{}'", name); });
   }
   buildTargets_.pop_back();
   prototypes_[key] = root;
@@ -615,13 +646,7 @@ SceneObject* Engine::Spawn(std::string_view name, Vec3 position, Quat rotation, 
   BuildScope build(*this);
   SceneObject* root = CreateObject(std::string(name), parent);
   root->GetTransform().SetPose(position, rotation);
-  try {
-    b->second(*root);
-  } catch (const std::exception& ex) {
-    log::Error("Error while building template '{}': {}", name, ex.what());
-  } catch (...) {
-    log::Error("Error while building template '{}': unknown exception", name);
-  }
+  RunGuarded([&] { b->second(*root); }, [&] { return fmt::format("Error while building template '{}'", name); });
   // The copy stands where it was asked for, whatever pose the template gave its own root.
   root->GetTransform().SetPose(position, rotation);
   return root;

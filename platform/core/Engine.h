@@ -42,7 +42,8 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // The engine of this run (the last one constructed and still alive).
+  // The engine of this run: the most recently constructed one still alive, whatever order
+  // engines are destroyed in.
   static Engine& Current();
   static bool HasCurrent();
 
@@ -81,31 +82,42 @@ class Engine {
   // Deferred to the end of the frame.
   void Destroy(SceneObject* object);
   void Destroy(Component* component);
-  // Every loaded object (active scene and kept objects, inactive included) with this name; not
-  // those waiting for destruction at the end of the frame, nor anything under them.
+  // Every lookup below walks the loaded objects (active scene, then kept objects) depth first and
+  // never returns an object waiting for destruction at the end of the frame, anything under it, or
+  // a component of either.
+  //
+  // Every loaded object (inactive included) with this name.
   std::vector<SceneObject*> FindAll(std::string_view name) const;
   SceneObject* Find(std::string_view name) const;  // first match, active or not
   std::vector<SceneObject*> FindWithTag(std::string_view tag) const;  // active ones only
   // "a/b/c": each name an ancestor of the next (not necessarily a parent).
   std::vector<SceneObject*> FindPath(std::string_view path) const;
+  // Components of active objects only, unless asked.
   template <typename T>
   T* FindComponent(bool includeInactive = false) const {
-    for (Scene* s : LoadedScenes())
-      for (auto& root : s->Roots())
-        if (auto* t = root->GetInChildren<T>(includeInactive)) return t;
-    return nullptr;
+    T* found = nullptr;
+    ForEachFindable(includeInactive, [&found](SceneObject* o) { return (found = o->Get<T>()) != nullptr; });
+    return found;
   }
   template <typename T>
   std::vector<T*> FindComponents(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (Scene* s : LoadedScenes())
-      for (auto& root : s->Roots()) {
-        auto v = root->GetAllInChildren<T>(includeInactive);
-        out.insert(out.end(), v.begin(), v.end());
-      }
+    ForEachFindable(includeInactive, [&out](SceneObject* o) {
+      for (auto& c : o->Components())
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      return false;
+    });
     return out;
   }
   std::vector<Scene*> LoadedScenes() const;
+  // The walk of every lookup: `visit(object)` for each findable object in order; returning true
+  // stops the walk.
+  template <typename F>
+  void ForEachFindable(bool includeInactive, F&& visit) const {
+    for (Scene* s : LoadedScenes())
+      for (auto& root : s->Roots())
+        if (VisitFindable(root.get(), includeInactive, visit)) return;
+  }
 
   // --- templates -----------------------------------------------------------------------------
   using TemplateBuilder = std::function<void(SceneObject& root)>;
@@ -185,9 +197,22 @@ class Engine {
   void LoadChain(std::string name);
   template <typename F>
   void Guarded(Component* c, const char* hook, F&& f);
+  template <typename F>
+  static bool VisitFindable(SceneObject* o, bool includeInactive, F& visit) {
+    if (o->IsBeingDestroyed() || (!includeInactive && !o->ActiveInHierarchy())) return false;
+    if (visit(o)) return true;
+    for (size_t i = 0; i < o->ChildCount(); ++i)
+      if (VisitFindable(o->Child(i), includeInactive, visit)) return true;
+    return false;
+  }
+  // Objects and components that became live inside a build, woken when it closes.
+  struct BuiltSet;
   // Lifecycle plumbing.
   bool LifecycleLive(const SceneObject* o) const;
   void OnObjectsActivated(const std::vector<SceneObject*>& objects);
+  // The one wake walk: wake + enable every component of `ordered` (objects in hierarchy order;
+  // with `only`, just what it lists), then start them in the same order.
+  void WakeAndStart(const std::vector<SceneObject*>& ordered, const BuiltSet* only);
   void OnObjectsDeactivated(const std::vector<SceneObject*>& objects);
   void ActivateComponent(Component* c, std::vector<Component*>& toStart);
   void DeactivateComponent(Component* c);
@@ -199,7 +224,11 @@ class Engine {
   void RunList(std::vector<Component*>& list, int which);
   void DestroyNow(SceneObject* o);
   void DestroyComponentNow(Component* c);
-  void DestroyTree(SceneObject* o);
+  // The end of one component (after its OnDisable, if it was live): off the step lists, its
+  // sequences and delayed calls gone, OnDestroy if it was woken.
+  void EndComponent(Component* c);
+  // Destroys every root of `scene`, last root first, with its lifecycle.
+  void TearDown(Scene& scene);
   void ProcessDestroyQueue();
   void ProcessSceneChange();
   void ActivateScene(std::unique_ptr<Scene> scene);
@@ -236,7 +265,8 @@ class Engine {
   bool inFrame_ = false;
   bool activating_ = false;
   bool quit_ = false;
-  Engine* previous_ = nullptr;
+  int tearingDown_ = 0;     // scenes being torn down right now
+  unsigned walking_ = 0;    // bit per step list being walked
 };
 
 // Shorthands for the current engine.

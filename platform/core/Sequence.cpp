@@ -2,6 +2,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Guarded.h"
 #include "platform/core/Scheduler.h"
 #include "platform/core/SceneObject.h"
 #include "platform/log/Log.h"
@@ -12,17 +13,12 @@ namespace engine {
 
 namespace {
 void LogSequenceError(Component* owner, const std::exception_ptr& error) {
-  std::string what = "unknown exception";
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& ex) {
-    what = ex.what();
-  } catch (...) {
-  }
-  if (owner)
-    log::Error("Error in a timed sequence of {} on {}: {}", owner->TypeName(), owner->Owner()->Path(), what);
-  else
-    log::Error("Error in a timed sequence: {}", what);
+  RunGuarded([&] { std::rethrow_exception(error); },
+             [owner] {
+               return owner ? fmt::format("Error in a timed sequence of {} on {}", owner->TypeName(),
+                                          owner->Owner()->Path())
+                            : std::string("Error in a timed sequence");
+             });
 }
 }  // namespace
 
@@ -39,10 +35,16 @@ std::coroutine_handle<> Sequence::promise_type::FinalAwaiter::await_suspend(
 }
 
 WaitAwaiter::~WaitAwaiter() {
-  if (slot_ >= 0 && Engine::HasCurrent()) Engine::Current().GetScheduler().Remove(this);
+  if (slot_ >= 0 && scheduler_) scheduler_->Remove(this);
 }
 
-void WaitAwaiter::await_suspend(std::coroutine_handle<> h) { Engine::Current().GetScheduler().Add(this, h); }
+void WaitAwaiter::await_suspend(Sequence::Handle h) {
+  // A sequence started by a component knows its engine; one resumed by hand, without a component,
+  // waits on the current engine.
+  scheduler_ = h.promise().scheduler;
+  if (!scheduler_) scheduler_ = &Engine::Current().GetScheduler();
+  scheduler_->Add(this, h);
+}
 
 // --- Scheduler ------------------------------------------------------------------------------------
 
@@ -74,17 +76,13 @@ bool Scheduler::Due(const Entry& e, bool& failed) const {
     case Clock::Frame: return true;
     case Clock::Game: return t.GameTime() + kEps >= e.due;
     case Clock::Real: return t.RealTime() + kEps >= e.due;
-    case Clock::Predicate:
+    case Clock::Predicate: {
       // A condition that throws ends its sequence, like any other error inside it.
-      try {
-        return !e.awaiter->pred_ || e.awaiter->pred_();
-      } catch (const std::exception& ex) {
-        log::Error("Error in a wait condition, the timed sequence ends: {}", ex.what());
-      } catch (...) {
-        log::Error("Error in a wait condition, the timed sequence ends: unknown exception");
-      }
-      failed = true;
-      return false;
+      bool holds = false;
+      failed = !RunGuarded([&] { holds = !e.awaiter->pred_ || e.awaiter->pred_(); },
+                           [] { return std::string("Error in a wait condition, the timed sequence ends"); });
+      return holds;
+    }
   }
   return true;
 }
@@ -100,13 +98,7 @@ void Scheduler::RunDue() {
     std::function<void()> fn = std::move(calls_[i].fn);
     const std::string name = calls_[i].name;
     Engine::CallbackScope scope(engine_);
-    try {
-      fn();
-    } catch (const std::exception& ex) {
-      log::Error("Error in a delayed call {}: {}", name, ex.what());
-    } catch (...) {
-      log::Error("Error in a delayed call {}: unknown exception", name);
-    }
+    RunGuarded(fn, [&name] { return fmt::format("Error in a delayed call {}", name); });
   }
   std::erase_if(calls_, [](const Call& c) { return c.cancelled; });
 

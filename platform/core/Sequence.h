@@ -23,6 +23,7 @@
 namespace engine {
 
 class Component;
+class Scheduler;
 
 enum class Clock { Game, Real, Frame, Predicate };
 
@@ -33,6 +34,7 @@ class Sequence {
     std::exception_ptr error;
     Component* owner = nullptr;            // set on the root only
     uint64_t id = 0;                       // owner's id of a root sequence
+    Scheduler* scheduler = nullptr;        // of the owner's engine; handed on to children
 
     Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
@@ -68,8 +70,9 @@ class Sequence {
   struct ChildAwaiter {
     Handle child;
     bool await_ready() const noexcept { return !child || child.done(); }
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<> parent) noexcept {
+    std::coroutine_handle<> await_suspend(Handle parent) noexcept {
       child.promise().continuation = parent;
+      child.promise().scheduler = parent.promise().scheduler;
       return child;
     }
     void await_resume() const {
@@ -87,7 +90,9 @@ class Sequence {
   Handle h_;
 };
 
-// One pending wait in the scheduler. It removes itself when the coroutine frame holding it dies.
+// One pending wait in the scheduler of the engine whose component runs the sequence (not the
+// current engine: another one may be alive). It removes itself from that scheduler when the
+// coroutine frame holding it dies.
 class WaitAwaiter {
  public:
   WaitAwaiter(Clock clock, double seconds) : clock_(clock), seconds_(seconds) {}
@@ -99,7 +104,7 @@ class WaitAwaiter {
   ~WaitAwaiter();
 
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> h);
+  void await_suspend(Sequence::Handle h);
   void await_resume() noexcept {}
 
  private:
@@ -107,7 +112,8 @@ class WaitAwaiter {
   Clock clock_;
   double seconds_ = 0;
   std::function<bool()> pred_;
-  int64_t slot_ = -1;  // index in the scheduler while waiting
+  Scheduler* scheduler_ = nullptr;  // where it waits
+  int64_t slot_ = -1;               // index in that scheduler while waiting
 };
 
 inline WaitAwaiter Wait(double seconds) { return WaitAwaiter(Clock::Game, seconds); }

@@ -7,12 +7,10 @@ namespace engine {
 SceneObject* Transform::Parent() const { return owner_->Parent(); }
 
 void Transform::MarkDirty() {
+  // The world pose of this transform and of everything under it may have changed: each one drops
+  // its cached matrix and bumps its version. Already dirty descendants are still visited, because
+  // their versions must move too (change detection reads them without reading the pose).
   ++version_;
-  if (dirty_) {
-    // Invariant: a dirty transform has only dirty descendants; still bump their versions.
-    for (size_t i = 0; i < owner_->ChildCount(); ++i) owner_->Child(i)->GetTransform().MarkDirty();
-    return;
-  }
   dirty_ = true;
   for (size_t i = 0; i < owner_->ChildCount(); ++i) owner_->Child(i)->GetTransform().MarkDirty();
 }

@@ -23,6 +23,18 @@ namespace engine::coretest {
 
 inline constexpr double kFrame = 1.0 / 60.0;
 
+// A state that must never happen (a frame run from inside game code...): with debug checks on (the
+// sanitizer build) the process stops at once; otherwise the call is refused with a log line.
+#ifdef BACKLOT_DEBUG_CHECKS
+#define EXPECT_REFUSED(statement, text) EXPECT_DEATH(statement, text)
+#else
+#define EXPECT_REFUSED(statement, text) \
+  do {                                  \
+    statement;                          \
+    EXPECT_TRUE(::engine::log::Contains(text)) << "no log line about it"; \
+  } while (0)
+#endif
+
 using Journal = std::vector<std::string>;
 
 class Recorder : public Component {

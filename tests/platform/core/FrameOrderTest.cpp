@@ -242,5 +242,20 @@ TEST_F(FrameOrder, AWaitBegunInAPhysicsStepCountsFromThePhysicsClock) {
   EXPECT_EQ(resumedAt, 98u);
 }
 
+TEST_F(FrameOrder, AFrameRunFromInsideAFrameIsRefused) {
+  Recorder* p = Rec(e.CreateObject("P"), "P", true);
+  p->on["frame"] = [this] { e.Frame(kFrame); };
+  Take();
+  EXPECT_REFUSED(e.Frame(0.001), "asked for from inside game code");
+#ifndef BACKLOT_DEBUG_CHECKS
+  EXPECT_EQ(e.GetTime().FrameCount(), 1u);
+  EXPECT_THAT(Take(), ElementsAre("P frame", "P late"));
+  EXPECT_FALSE(e.InFrame());
+  p->on.clear();
+  e.Frame(0.001);
+  EXPECT_THAT(Take(), ElementsAre("P frame", "P late"));
+#endif
+}
+
 }  // namespace
 }  // namespace engine::coretest

@@ -318,5 +318,149 @@ TEST_F(Lifecycle, EngineTeardownDisablesAndDestroysWhatIsLive) {
   EXPECT_EQ(&Engine::Current(), &e);
 }
 
+TEST_F(Lifecycle, TheCurrentEngineIsTheNewestStillAliveWhateverOrderEnginesDieIn) {
+  auto a = std::make_unique<Engine>();
+  auto b = std::make_unique<Engine>();
+  auto c = std::make_unique<Engine>();
+  EXPECT_EQ(&Engine::Current(), c.get());
+  b.reset();  // from the middle
+  EXPECT_EQ(&Engine::Current(), c.get());
+  c.reset();
+  EXPECT_EQ(&Engine::Current(), a.get());
+  b = std::make_unique<Engine>();
+  a.reset();  // the older one first
+  EXPECT_EQ(&Engine::Current(), b.get());
+  b.reset();
+  EXPECT_EQ(&Engine::Current(), &e);
+  EXPECT_TRUE(Engine::HasCurrent());
+}
+
+// One build, three ways in: a scene load, a build scope and a template copy. Each wakes and
+// enables in hierarchy order, then starts in the same order, whatever order the builder made
+// things in.
+class BuildOrder;
+struct BuildCase {
+  const char* name;
+  std::function<void(BuildOrder&, SceneObject* top)> build;
+  std::vector<std::string> hierarchy;  // the recorders, in hierarchy order (T is the top)
+};
+
+class BuildOrder : public CoreTest, public ::testing::WithParamInterface<BuildCase> {
+ public:
+  using CoreTest::Obj;
+  using CoreTest::Rec;
+
+ protected:
+  Journal Expected() const {
+    Journal out;
+    for (const std::string& n : GetParam().hierarchy) {
+      out.push_back(n + " wake");
+      out.push_back(n + " enable");
+    }
+    for (const std::string& n : GetParam().hierarchy) out.push_back(n + " start");
+    return out;
+  }
+};
+
+TEST_P(BuildOrder, WakesAndStartsInHierarchyOrderForSceneLoadsBuildScopesAndSpawns) {
+  const auto& build = GetParam().build;
+  e.RegisterScene("Level", [this, &build](Scene& s) {
+    SceneObject* top = s.CreateObject("T");
+    Rec(top, "T");
+    build(*this, top);
+  });
+  e.LoadScene("Level");
+  EXPECT_EQ(Take(), Expected()) << "scene load";
+
+  {
+    Engine::BuildScope scope(e);
+    SceneObject* top = e.CreateObject("T");
+    Rec(top, "T");
+    build(*this, top);
+  }
+  EXPECT_EQ(Take(), Expected()) << "build scope";
+
+  e.RegisterTemplate("T", [this, &build](SceneObject& root) {
+    Rec(&root, "T");
+    build(*this, &root);
+  });
+  e.Spawn("T");
+  EXPECT_EQ(Take(), Expected()) << "spawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Builders, BuildOrder,
+    ::testing::Values(
+        BuildCase{"CreationOrder",
+                  [](BuildOrder& b, SceneObject* top) {
+                    SceneObject* a = b.Obj("A", top);
+                    b.Obj("B", a);
+                    b.Obj("C", top);
+                  },
+                  {"T", "A", "B", "C"}},
+        // Made before its parent's sibling, then moved deeper under that sibling.
+        BuildCase{"ReparentedDeeper",
+                  [](BuildOrder& b, SceneObject* top) {
+                    SceneObject* c = b.Obj("C", top);
+                    SceneObject* a = b.Obj("A", top);
+                    c->SetParent(b.Obj("B", a), false);
+                  },
+                  {"T", "A", "B", "C"}},
+        BuildCase{"MovedToTheFront",
+                  [](BuildOrder& b, SceneObject* top) {
+                    b.Obj("B", top);
+                    b.Obj("A", top)->SetSiblingIndex(0);
+                  },
+                  {"T", "A", "B"}},
+        // A component added to an earlier object after later objects were made.
+        BuildCase{"ComponentAddedLater",
+                  [](BuildOrder& b, SceneObject* top) {
+                    SceneObject* a = b.Obj("A", top);
+                    b.Obj("B", top);
+                    b.Rec(a, "A2");
+                    b.Rec(top, "T2");
+                  },
+                  {"T", "T2", "A", "A2", "B"}}),
+    CaseName());
+
+TEST_F(Lifecycle, ABuildScopeWakesWhatItAddedToLiveObjectsInHierarchyOrderToo) {
+  SceneObject* first = Obj("First");
+  SceneObject* hidden = Obj("Hidden");
+  hidden->Hide();
+  Take();
+  {
+    Engine::BuildScope scope(e);
+    Obj("New");
+    Rec(first, "First2");  // a root before the new one
+    hidden->Show();        // between the two
+  }
+  EXPECT_THAT(Take(), ElementsAre("First2 wake", "First2 enable", "Hidden enable", "New wake", "New enable",
+                                  "First2 start", "New start"));
+}
+
+TEST_F(Lifecycle, AFrameRunFromASceneTeardownIsRefused) {
+  Recorder* old = nullptr;
+  e.RegisterScene("Old", [this, &old](Scene&) {
+    old = Obj("Old")->Get<Recorder>();
+    old->on["destroy"] = [this] {
+      e.LoadScene("Other");  // waits for the new scene, as any load asked for in a callback
+      e.Frame(kFrame);       // would load it in the middle of tearing down the old one
+    };
+  });
+  e.RegisterScene("New", [this](Scene&) { Obj("New"); });
+  e.RegisterScene("Other", [this](Scene&) { Obj("Other"); });
+  e.LoadScene("Old");
+  Take();
+  EXPECT_REFUSED(e.LoadScene("New"), "asked for from inside game code");
+#ifdef BACKLOT_DEBUG_CHECKS
+  old->on.clear();  // the load ran in the dying child: here the old scene is still loaded
+#else
+  EXPECT_EQ(e.GetTime().FrameCount(), 0u);
+  EXPECT_THAT(Take(), ElementsAre("Old disable", "Old destroy", "New wake", "New enable", "New start", "New disable",
+                                  "New destroy", "Other wake", "Other enable", "Other start"));
+  EXPECT_EQ(e.ActiveSceneName(), "Other");
+#endif
+}
+
 }  // namespace
 }  // namespace engine::coretest

@@ -250,6 +250,24 @@ TEST_F(Finding, ComponentsInChildrenAndParentsSkipInactiveObjectsUnlessAsked) {
   EXPECT_EQ(e.FindComponents<Marker>().size(), 4u);
 }
 
+TEST_F(Finding, NothingQueuedForDestructionNorUnderItIsFoundByAnyLookup) {
+  SceneObject* a = e.Find("A");
+  a->Add<Marker>();
+  abc->Add<Marker>();
+  Marker* left = oc->Add<Marker>();
+  e.Destroy(a);  // A, B and both Cs under A are queued until the end of the frame
+  EXPECT_EQ(e.Find("A"), nullptr);
+  EXPECT_EQ(e.FindAll("C"), (std::vector<SceneObject*>{hc, oc}));
+  EXPECT_THAT(e.FindPath("A/C"), IsEmpty());
+  EXPECT_EQ(e.FindWithTag("Player"), std::vector<SceneObject*>{oc});
+  for (bool includeInactive : {false, true}) {
+    EXPECT_EQ(e.FindComponent<Marker>(includeInactive), left) << includeInactive;
+    EXPECT_EQ(e.FindComponents<Marker>(includeInactive), std::vector<Marker*>{left}) << includeInactive;
+  }
+  Frames(1);
+  EXPECT_EQ(e.FindComponents<Marker>(true), std::vector<Marker*>{left});
+}
+
 // --- templates ----------------------------------------------------------------------------------
 
 class Templates : public CoreTest {

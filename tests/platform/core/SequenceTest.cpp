@@ -312,5 +312,37 @@ TEST_F(Sequences, DelayedCallsDieWithTheirComponentAndErrorsAreLogged) {
   EXPECT_EQ(log::ErrorCount(), 2u);
 }
 
+Sequence TickEvery(double seconds, int* ticks) {
+  for (;;) {
+    co_await Wait(seconds);
+    ++*ticks;
+  }
+}
+
+TEST_F(Sequences, AWaitBelongsToTheEngineOfItsComponentNotToTheCurrentOne) {
+  Recorder* r = Rec(e.CreateObject("S"), "S");
+  int ticks = 0;
+  {
+    Engine other;  // the newest engine is the current one
+    ASSERT_EQ(&Engine::Current(), &other);
+    uint64_t id = r->StartSequence(TickEvery(0.1, &ticks));
+    Frames(30);
+    EXPECT_EQ(ticks, 5) << "0.1 s waits over 30 frames of 1/60 s";
+    EXPECT_EQ(e.GetScheduler().PendingWaits(), 1u);
+    EXPECT_EQ(other.GetScheduler().PendingWaits(), 0u);
+    other.Frame(1.0);
+    EXPECT_EQ(ticks, 5) << "another engine's frames never resume it";
+    r->StopSequence(id);
+    EXPECT_EQ(e.GetScheduler().PendingWaits(), 0u) << "stopping removes the wait from its own engine";
+    r->StartSequence(TickEvery(0.1, &ticks));  // outlives the other engine
+  }
+  Frames(6);
+  EXPECT_EQ(ticks, 6);
+  r->StopAllSequences();
+  EXPECT_EQ(e.GetScheduler().PendingWaits(), 0u);
+  Frames(6);
+  EXPECT_EQ(ticks, 6);
+}
+
 }  // namespace
 }  // namespace engine::coretest

@@ -191,6 +191,12 @@ TEST_F(Transforms, VersionBumpsForTheMovedObjectAndItsDescendantsOnly) {
   v = versions();
   sibling->GetTransform().SetLocalPosition(Vec3(0, 1, 0));
   EXPECT_EQ(changed(v), (std::vector<bool>{false, false, true, true}));
+  const Vec3 before = b->GetTransform().Position();  // the root stands at the origin
+  root->GetTransform().SetLocalPosition(Vec3(0, 0, 5));
+  v = versions();  // no pose read since: the whole tree is still dirty
+  root->GetTransform().SetLocalPosition(Vec3(0, 0, 6));
+  EXPECT_EQ(changed(v), (std::vector<bool>{true, true, true, true})) << "dirty descendants still count the move";
+  EXPECT_TRUE(Near(b->GetTransform().Position(), before + Vec3(0, 0, 6)));
 }
 
 }  // namespace
