@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -118,6 +119,12 @@ void BM_PrefStoreOpenLoad200(benchmark::State& state) {
 }
 BENCHMARK(BM_PrefStoreOpenLoad200)->Unit(benchmark::kMicrosecond);
 
+double ThreadCpuUs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 // 5,000 frames, each writing one key and flushing, with a scene load every 250 frames (the store
 // folds its log back then, as the game's store service does) followed by a win frame that writes
 // eight keys at once. Every frame is timed, loads and wins included: the slowest is what a player
@@ -132,11 +139,14 @@ void BM_PrefStoreWorstFrame(benchmark::State& state) {
   if (!store.Open(scratch.Db())) return state.SkipWithError("open failed");
   std::vector<double> frameUs, loadUs, winUs;
   frameUs.reserve(kFrames);
+  double slowestUs = 0, slowestCpuUs = 0;
+  int slowestAt = -1;
   int value = 0;
   for (auto _ : state) {
     frameUs.clear();
     for (int frame = 0; frame < kFrames; ++frame) {
       auto start = std::chrono::steady_clock::now();
+      const double cpuStart = ThreadCpuUs();
       const bool load = frame % kLoadEvery == 0;
       const bool win = frame % kLoadEvery == 1;
       if (load) {
@@ -153,6 +163,11 @@ void BM_PrefStoreWorstFrame(benchmark::State& state) {
       store.Flush();
       const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
       frameUs.push_back(us);
+      if (us > slowestUs) {
+        slowestUs = us;
+        slowestCpuUs = ThreadCpuUs() - cpuStart;
+        slowestAt = frame;
+      }
       if (load) loadUs.push_back(us);
       if (win) winUs.push_back(us);
     }
@@ -163,6 +178,10 @@ void BM_PrefStoreWorstFrame(benchmark::State& state) {
   state.counters["median_us"] = frameUs[frameUs.size() / 2];
   state.counters["load_max_us"] = *std::max_element(loadUs.begin(), loadUs.end());
   state.counters["win_max_us"] = *std::max_element(winUs.begin(), winUs.end());
+  // Where the slowest frame was, and how much of it this thread spent running: far less than its
+  // wall time means it waited (for the disk, a lock, or a core of a busy machine).
+  state.counters["max_at_frame"] = slowestAt;
+  state.counters["max_cpu_us"] = slowestCpuUs;
 }
 BENCHMARK(BM_PrefStoreWorstFrame)->ArgName("checkpoint")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 

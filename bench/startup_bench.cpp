@@ -2,8 +2,9 @@
 // fresh process, timed from fork to exit.
 //
 // Version                   `backlot --version`
-// HeadlessParking/cache:C   `--headless --start-scene Gameplay_Parking --frames 1`: process start to
-//                           the first parking frame (and the exit after it). cache:0 a fresh data
+// HeadlessParking/cache:C   `--headless --start-scene Gameplay_Parking --frames 1`: the time is to
+//                           the exit after the first frame; first_frame_ms (median) is process start
+//                           to the log line of the first frame's scene becoming active. cache:0 a fresh data
 //                           folder each run (nothing built before), cache:1 the same folder again (the
 //                           clips a previous run left in its cache folder)
 // WindowFirstFrame          the window build's first splash frame (offscreen video driver, a warm
@@ -21,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,12 +55,15 @@ struct Scratch {
 };
 
 // Runs the program with `args` (and extra environment), output discarded. Wall seconds, or -1 when it
-// did not exit with status 0.
-double Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+// did not exit with status 0. With `marker`, *markerSeconds is when a log line holding it came out.
+double Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+           const char* marker = nullptr, double* markerSeconds = nullptr) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(kExe));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  int fds[2] = {-1, -1};
+  if (marker && ::pipe(fds) != 0) return -1;
   const auto t0 = Clock::now();
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -66,10 +71,25 @@ double Run(const std::vector<std::string>& args, const std::vector<std::string>&
     FILE* null = std::fopen("/dev/null", "w");
     if (null) {
       ::dup2(::fileno(null), 1);
-      ::dup2(::fileno(null), 2);
+      ::dup2(marker ? fds[1] : ::fileno(null), 2);
     }
+    if (marker) ::close(fds[0]);
     ::execv(kExe, argv.data());
     ::_exit(127);
+  }
+  if (marker) {
+    ::close(fds[1]);
+    *markerSeconds = -1;
+    std::string seen;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) {
+      if (*markerSeconds >= 0) continue;
+      seen.append(buffer, static_cast<size_t>(n));
+      if (seen.find(marker) != std::string::npos)
+        *markerSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    ::close(fds[0]);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -91,16 +111,21 @@ void HeadlessParking(benchmark::State& state) {
   const std::string data = (scratch.dir / "data").string();
   const std::vector<std::string> args{"--headless", "--data-dir", data, "--start-scene", "Gameplay_Parking", "--frames", "1"};
   if (keep && Run(args) < 0) return state.SkipWithError("the first run failed");
+  std::vector<double> firstFrame;
   for (auto _ : state) {
     if (!keep) {
       state.PauseTiming();
       fs::remove_all(data);
       state.ResumeTiming();
     }
-    double s = Run(args);
-    if (s < 0) return state.SkipWithError("the parking run failed");
+    double at = -1;
+    double s = Run(args, {}, "Scene 'Gameplay_Parking' is active", &at);
+    if (s < 0 || at < 0) return state.SkipWithError("the parking run failed");
     state.SetIterationTime(s);
+    firstFrame.push_back(at);
   }
+  std::sort(firstFrame.begin(), firstFrame.end());
+  state.counters["first_frame_ms"] = firstFrame[firstFrame.size() / 2] * 1e3;  // median
 }
 
 void WindowFirstFrame(benchmark::State& state) {

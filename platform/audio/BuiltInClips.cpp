@@ -1,5 +1,6 @@
 #include "platform/audio/BuiltInClips.h"
 
+#include "platform/log/Log.h"
 #include "platform/storage/Files.h"
 
 #include <fmt/format.h>
@@ -82,6 +83,8 @@ BuiltInClips& BuiltInClips::Instance() {
 }
 
 BuiltInClips::BuiltInClips() {
+  // The log is made first so it outlives this object and the workers it joins at exit.
+  (void)log::Captured();
   for (auto& name : AudioClips::BuiltInNames()) slots_.push_back({name, SlotState::Empty, nullptr});
   for (const char* name : kLongest)
     for (size_t i = 0; i < slots_.size(); ++i)
@@ -192,7 +195,10 @@ std::shared_ptr<AudioClip> BuiltInClips::Make(size_t i, bool onWorker) {
 
 void BuiltInClips::Write(std::shared_ptr<AudioClip> clip, std::string folder) {
   std::string error;
-  bool ok = CreateDirectories(folder) && WriteClipFile(CacheFile(folder, clip->Name()), *clip, &error);
+  // Quietly: a folder that cannot be made means no cache this run (the log is the game's thread's).
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  bool ok = !made && WriteClipFile(CacheFile(folder, clip->Name()), *clip, &error);
   if (ok) {
     // Files of the same clip under another key are from an older synthesiser: they go.
     std::error_code ec;
