@@ -13,15 +13,15 @@ namespace {
 using LogCaptureTest = test::QuietLog;
 
 TEST_F(LogCaptureTest, CaptureKeepsTheNewestLinesWithinItsLimit) {
-  const size_t total = CaptureLimit * 3 + 17;
+  const size_t total = log::CaptureLimit * 3 + 17;
   size_t largest = 0;
   for (size_t i = 0; i < total; ++i) {
     log::Info("line {}", i);
     largest = std::max(largest, log::Captured().size());
   }
-  EXPECT_LE(largest, CaptureLimit);
+  EXPECT_LE(largest, log::CaptureLimit);
   const auto& lines = log::Captured();
-  ASSERT_GE(lines.size(), CaptureLimit / 2);
+  ASSERT_GE(lines.size(), log::CaptureLimit / 2);
   EXPECT_EQ(lines.back().text, fmt::format("line {}", total - 1));
   // Oldest first, with no gap: the buffer drops only from its old end.
   const size_t first = total - lines.size();
