@@ -2,13 +2,42 @@
 // running a playtest script.
 #include "app/Game.h"
 #include "app/Playtest.h"
-#include "app/window/WindowRun.h"
+#include "platform/audio/BuiltInClips.h"
 #include "platform/log/Log.h"
+#ifdef BACKLOT_WINDOW_BUILD
+#include "app/window/WindowRun.h"
+#endif
 
 #include <CLI/CLI.hpp>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
+
+namespace {
+
+// The built-in sounds are kept in the data folder's cache and built on workers from the splash on.
+void SetUpClipCache(const std::string& dataDir) {
+  engine::BuiltInClips::Instance().Configure((std::filesystem::path(dataDir) / "cache" / "clips").string(), true);
+}
+
+#ifndef BACKLOT_WINDOW_BUILD
+// This program has no window or audio stack, so `--headless` and `--version` load none: a window
+// run becomes the window build next to it, with the same arguments.
+int RunWindowBuild(char** argv) {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::string window = ((ec ? std::filesystem::path(argv[0]) : self).parent_path() / "backlot-window").string();
+  ::execv(window.c_str(), argv);
+  std::cerr << "backlot: cannot start the window build " << window << ": " << std::strerror(errno) << "\n";
+  return 2;
+}
+#endif
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App cli{"Backlot: a garage of cars, parking missions, stunt courses and a city to drive in."};
@@ -46,6 +75,11 @@ int main(int argc, char** argv) {
   }
 
   if (!options.headless) {
+#ifndef BACKLOT_WINDOW_BUILD
+    return RunWindowBuild(argv);
+#else
+    if (options.dataDir.empty()) options.dataDir = backlot::window::UserDataFolder();
+    if (!options.dataDir.empty()) SetUpClipCache(options.dataDir);
     backlot::window::WindowRunOptions run;
     if (std::sscanf(windowSize.c_str(), "%dx%d", &run.width, &run.height) != 2 || run.width < 1 || run.height < 1) {
       std::cerr << "backlot: --size wants WIDTHxHEIGHT, e.g. 1280x720, not " << windowSize << "\n";
@@ -66,6 +100,7 @@ int main(int argc, char** argv) {
       }
     }
     return backlot::window::RunWindow(options, std::move(run));
+#endif
   }
   if (options.dataDir.empty()) {
     std::cerr << "backlot: --headless needs --data-dir DIR\n";
@@ -83,6 +118,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  SetUpClipCache(options.dataDir);
   backlot::Game game(options);
   std::string error;
   if (!game.Setup(&error)) {

@@ -19,9 +19,10 @@
 // ParkingMission/N/cold: mission N played from the scene load to the win panel, as the headless
 // runner plays it: the engine start is clicked as soon as it can be, then the autopilot parks and
 // the fill wins. One iteration is one whole mission; the time is from the scene load to the frame
-// the win panel shows. cold:1 is a fresh game in a fresh data folder each time (one run of the
-// runner: the scene's sounds are synthesised on its first load), cold:0 the scene loaded again in
-// the same game (what Restart does).
+// the win panel shows. cold:1 is a fresh game in a fresh data folder each time, the built-in clips
+// forgotten as in a fresh process and read from a clip cache filled beforehand (what every start
+// of the game but its very first does), cold:0 the scene loaded again in the same game (what
+// Restart does).
 //   x_realtime game seconds per wall second
 //   game_s     game seconds the mission took
 //   load_ms    wall time of the scene load alone (part of the mission's wall time)
@@ -31,6 +32,7 @@
 #include "app/Game.h"
 #include "content/Scenes.h"
 #include "modes/ParkingMission_Handler.h"
+#include "platform/audio/BuiltInClips.h"
 #include "modes/Parking_Missions_Manager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
@@ -262,13 +264,23 @@ bool PlayToWin(ParkingRun& run, std::string* error) {
   return false;
 }
 
-// cold: a fresh game per mission, as one run of the headless runner (its sounds synthesised on the
-// first load); warm: the scene loaded again in the same game, as the win panel's Restart does.
+// cold: a fresh game per mission, as one run of the headless runner (its sounds read from the clip
+// cache, nothing kept from the game before); warm: the scene loaded again in the same game, as the win panel's Restart does.
 void ParkingMission(benchmark::State& state) {
   const int mission = static_cast<int>(state.range(0));
   const bool cold = state.range(1) != 0;
   std::unique_ptr<ParkingRun> run;
   std::string error;
+  // cold: the built-in clips forgotten before each game, as in a fresh process, and read from a
+  // clip cache folder a first game filled (a player's every start but the very first).
+  const fs::path clipCache = fs::temp_directory_path() / fmt::format("backlot_parking_bench_clips_{}", ::getpid());
+  auto& clips = engine::BuiltInClips::Instance();
+  if (cold) {
+    clips.Reset();
+    clips.Configure(clipCache.string(), false);
+    for (const auto& name : engine::AudioClips::BuiltInNames()) clips.Get(name);
+    clips.Reset();  // waits for the cache files to be written
+  }
   if (!cold) {
     run = std::make_unique<ParkingRun>(mission);
     if (!run->Ok()) return state.SkipWithError(run->Error().c_str());
@@ -279,6 +291,8 @@ void ParkingMission(benchmark::State& state) {
   for (auto _ : state) {
     if (cold) {
       run.reset();  // its folder and engine go before the next ones come
+      clips.Reset();
+      clips.Configure(clipCache.string(), false);
       run = std::make_unique<ParkingRun>(mission);
       if (!run->Ok()) return state.SkipWithError(run->Error().c_str());
     } else {
@@ -294,6 +308,12 @@ void ParkingMission(benchmark::State& state) {
     state.SetIterationTime(seconds);
     game += run->GameSeconds() - began;
     wall += seconds;
+  }
+  if (cold) {
+    run.reset();
+    clips.Reset();
+    std::error_code ec;
+    fs::remove_all(clipCache, ec);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["x_realtime"] = wall > 0 ? game / wall : 0.0;

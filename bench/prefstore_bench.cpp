@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,7 +35,8 @@ struct Scratch {
   std::string Db() const { return (dir / "prefs.db").string(); }
 };
 
-// Checkpoints now and then, as scene loads do, so the WAL does not grow for the whole run.
+// Checkpoints now and then (in the background, as scene loads do), so the WAL does not grow for the
+// whole run.
 constexpr int64_t kCheckpointEvery = 2000;
 
 void BM_PrefStoreWriteFlush(benchmark::State& state) {
@@ -45,11 +47,7 @@ void BM_PrefStoreWriteFlush(benchmark::State& state) {
   for (auto _ : state) {
     store.SetInt("TotalCash", ++value);
     store.Flush();
-    if (value % kCheckpointEvery == 0) {
-      state.PauseTiming();
-      store.Checkpoint();
-      state.ResumeTiming();
-    }
+    if (value % kCheckpointEvery == 0) store.CheckpointInBackground();
   }
 }
 BENCHMARK(BM_PrefStoreWriteFlush);
@@ -121,33 +119,71 @@ void BM_PrefStoreOpenLoad200(benchmark::State& state) {
 }
 BENCHMARK(BM_PrefStoreOpenLoad200)->Unit(benchmark::kMicrosecond);
 
-// 5,000 frames, each writing one key and flushing: the slowest frame is what a player would feel.
+double ThreadCpuUs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// 5,000 frames, each writing one key and flushing, with a scene load every 250 frames (the store
+// folds its log back then, as the game's store service does) followed by a win frame that writes
+// eight keys at once. Every frame is timed, loads and wins included: the slowest is what a player
+// would feel. checkpoint:1 folds back on a background connection (what the game does),
+// checkpoint:0 on the frame's own thread, as a truncating checkpoint (the old way, for comparison).
 void BM_PrefStoreWorstFrame(benchmark::State& state) {
   constexpr int kFrames = 5000;
+  constexpr int kLoadEvery = 250;
+  const bool background = state.range(0) != 0;
   Scratch scratch("frames");
   engine::PrefStore store;
   if (!store.Open(scratch.Db())) return state.SkipWithError("open failed");
-  std::vector<double> frameUs;
+  std::vector<double> frameUs, loadUs, winUs;
   frameUs.reserve(kFrames);
+  double slowestUs = 0, slowestCpuUs = 0;
+  int slowestAt = -1;
   int value = 0;
   for (auto _ : state) {
     frameUs.clear();
     for (int frame = 0; frame < kFrames; ++frame) {
       auto start = std::chrono::steady_clock::now();
-      store.SetInt(frame % 2 ? "TotalCash" : "TotalDiamond", ++value);
+      const double cpuStart = ThreadCpuUs();
+      const bool load = frame % kLoadEvery == 0;
+      const bool win = frame % kLoadEvery == 1;
+      if (load) {
+        if (background) store.CheckpointInBackground();
+        else store.Checkpoint();
+      }
+      if (win) {
+        for (const char* key : {"TotalCash", "TotalDiamond", "ParkingStars1", "TotalUnlockedEvents_Parking",
+                                "CurrentSelectedParkingEvent", "MissionsWon", "LastWinTime", "Reward"})
+          store.SetInt(key, ++value);
+      } else {
+        store.SetInt(frame % 2 ? "TotalCash" : "TotalDiamond", ++value);
+      }
       store.Flush();
-      frameUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+      const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+      frameUs.push_back(us);
+      if (us > slowestUs) {
+        slowestUs = us;
+        slowestCpuUs = ThreadCpuUs() - cpuStart;
+        slowestAt = frame;
+      }
+      if (load) loadUs.push_back(us);
+      if (win) winUs.push_back(us);
     }
-    state.PauseTiming();
-    store.Checkpoint();
-    state.ResumeTiming();
   }
   std::sort(frameUs.begin(), frameUs.end());
   state.counters["max_us"] = frameUs.back();
   state.counters["p99_us"] = frameUs[frameUs.size() * 99 / 100];
   state.counters["median_us"] = frameUs[frameUs.size() / 2];
+  state.counters["load_max_us"] = *std::max_element(loadUs.begin(), loadUs.end());
+  state.counters["win_max_us"] = *std::max_element(winUs.begin(), winUs.end());
+  // Where the slowest frame was, and how much of it this thread spent running: far less than its
+  // wall time means it waited (for the disk, a lock, or a core of a busy machine).
+  state.counters["max_at_frame"] = slowestAt;
+  state.counters["max_cpu_us"] = slowestCpuUs;
 }
-BENCHMARK(BM_PrefStoreWorstFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrefStoreWorstFrame)->ArgName("checkpoint")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

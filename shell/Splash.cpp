@@ -1,5 +1,6 @@
 #include "shell/Splash.h"
 
+#include "platform/audio/BuiltInClips.h"
 #include "platform/core/SceneObject.h"
 #include "platform/render/Screen.h"
 #include "platform/storage/Prefs.h"
@@ -28,6 +29,8 @@ void Splash::OnStart() { StartSequence(StartUp(this)); }
 engine::Sequence Splash::StartUp(engine::Ref<Splash> self) {
   instance = self;
   engine::Eng().GetService<SplashRun>();
+  // The game's sounds are built (or read from the cache) on workers while the splash runs.
+  engine::BuiltInClips::Instance().StartPrefetch();
 
   auto& prefs = engine::Prefs();
   prefs.Set(keys::RateUsPanel, 0);

@@ -80,12 +80,32 @@ AudioBridge::Pcm* AudioBridge::PcmFor(const std::shared_ptr<engine::AudioClip>& 
   int sampleBytes = SDL_AUDIO_BITSIZE(format_) / 8;
   pcm->bytes.resize(frames * static_cast<size_t>(channels_ * sampleBytes));
   uint8_t* out = pcm->bytes.data();
+  const bool s16 = !SDL_AUDIO_ISFLOAT(format_) && sampleBytes == 2;
+  if (s16 && step == 1.0 && frames == in.size()) {
+    // The usual case, a clip at the device's rate played at its own pitch into 16-bit samples:
+    // one straight pass the compiler can vectorise (rounding half away from zero, as lround does).
+    const size_t channels = static_cast<size_t>(channels_);
+    std::vector<int16_t> line(frames * channels);
+    for (size_t f = 0; f < frames; ++f) {
+      const float v = std::clamp(in[f], -1.0f, 1.0f) * 32767.0f;
+      const auto sample = static_cast<int16_t>(v + (v >= 0.0f ? 0.5f : -0.5f));
+      for (size_t c = 0; c < channels; ++c) line[f * channels + c] = sample;
+    }
+    std::memcpy(out, line.data(), line.size() * sizeof(int16_t));
+    frames = 0;
+  }
   for (size_t f = 0; f < frames; ++f) {
     double pos = static_cast<double>(f) * step;
     size_t i = static_cast<size_t>(pos);
     double t = pos - static_cast<double>(i);
     float a = in[std::min(i, in.size() - 1)], b = in[std::min(i + 1, in.size() - 1)];
     float v = std::clamp(static_cast<float>(a + (b - a) * t), -1.0f, 1.0f);
+    if (s16) {
+      const float scaled = v * 32767.0f;
+      const auto sample = static_cast<int16_t>(scaled + (scaled >= 0.0f ? 0.5f : -0.5f));
+      for (int c = 0; c < channels_; ++c, out += 2) std::memcpy(out, &sample, 2);
+      continue;
+    }
     for (int c = 0; c < channels_; ++c) {
       if (SDL_AUDIO_ISFLOAT(format_)) {
         std::memcpy(out, &v, sizeof(float));
@@ -164,8 +184,22 @@ bool AudioBridge::Start(uint64_t id, Voice& voice, const std::shared_ptr<engine:
   return true;
 }
 
+void AudioBridge::PrepareScene(engine::Engine& engine) {
+  // Every clip a source of the scene holds, at the pitch it is set to: made into chunks now, while
+  // the scene loads, so no later frame pays for a conversion when the sound starts.
+  for (engine::AudioSource* source : engine.FindComponents<engine::AudioSource>(true)) {
+    if (!source->clip) continue;
+    PcmFor(source->clip, 0);
+    if (source->pitch > 0.0f && PitchStep(source->pitch) != 0) PcmFor(source->clip, PitchStep(source->pitch));
+  }
+}
+
 void AudioBridge::Sync(engine::Engine& engine) {
   if (!open_) return;
+  if (engine.SceneLoadCount() != preparedLoads_) {
+    preparedLoads_ = engine.SceneLoadCount();
+    PrepareScene(engine);
+  }
   std::vector<engine::PlayingVoice> playing = engine.GetService<engine::AudioSystem>().PlayingVoices();
   bool clockRan = engine.GetTime().UnscaledDelta() > 0.0f;
   engine::Vec3 ear(0.0f);

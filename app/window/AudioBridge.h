@@ -2,7 +2,8 @@
 // Makes the audio model audible through SDL_mixer. Each frame the voices the engine reports play
 // on mixer channels: a new voice id starts a channel (at its position in the clip), known ones get
 // their volume, pause and pitch, and channels whose voice is gone are halted. A clip becomes a
-// Mix_Chunk once (per pitch step); pitch is a resampled chunk, in quarter-tone steps.
+// Mix_Chunk once (per pitch step); pitch is a resampled chunk, in quarter-tone steps. The clips of
+// a scene's sources are converted when the scene has loaded, before any of them starts.
 #include "app/window/Sdl.h"
 
 #include <cstdint>
@@ -58,6 +59,7 @@ class AudioBridge {
     ChunkPtr seekChunk;      // a view into a clip's bytes when the voice began part-way in
   };
   Pcm* PcmFor(const std::shared_ptr<engine::AudioClip>& clip, int pitchStep);
+  void PrepareScene(engine::Engine& engine);
   bool Start(uint64_t id, Voice& voice, const std::shared_ptr<engine::AudioClip>& clip, double time, bool loop,
              int volume);
   void Halt(Voice& voice);
@@ -72,6 +74,7 @@ class AudioBridge {
   std::map<std::pair<const engine::AudioClip*, int>, std::unique_ptr<Pcm>> pcm_;
   std::unordered_map<uint64_t, Voice> voices_;
   std::vector<uint64_t> channelOwner_;
+  uint64_t preparedLoads_ = 0;  // the engine's scene load count when the scene's clips were converted
   AudioStats stats_;
 };
 

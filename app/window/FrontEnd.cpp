@@ -10,6 +10,7 @@
 #include "platform/system/Application.h"
 #include "platform/ui/EventSystem.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace backlot::window {
@@ -214,6 +215,7 @@ void FrontEnd::Frame(double seconds) {
   if (shown_ > warmUp_) {
     ++split_.frames;
     split_.logic += Seconds(t1 - t0);
+    split_.logicMax = std::max(split_.logicMax, Seconds(t1 - t0));
     split_.render += Seconds(t2 - t1);
     split_.swap += Seconds(t3 - t2);
   }

@@ -25,6 +25,7 @@ namespace backlot::window {
 struct FrameSplit {
   long frames = 0;
   double logic = 0;   // events, the engine's frame, audio sync
+  double logicMax = 0;  // the slowest frame's logic
   double render = 0;  // GL calls for the scene and the interface, up to the swap
   double swap = 0;    // SDL_GL_SwapWindow (with a software rasteriser, most of the drawing)
 };

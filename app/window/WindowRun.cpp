@@ -76,8 +76,9 @@ void PrintSplit(const FrontEnd& front, int width, int height) {
     return;
   }
   double n = static_cast<double>(s.frames);
-  std::cout << fmt::format("frame split at {}x{} over {} frames: logic {:.3f} ms, render submit {:.3f} ms, swap {:.3f} ms\n",
-                           width, height, s.frames, 1000.0 * s.logic / n, 1000.0 * s.render / n, 1000.0 * s.swap / n)
+  std::cout << fmt::format("frame split at {}x{} over {} frames: logic {:.3f} ms (slowest {:.3f} ms), render submit {:.3f} ms, swap {:.3f} ms\n",
+                           width, height, s.frames, 1000.0 * s.logic / n, 1000.0 * s.logicMax, 1000.0 * s.render / n,
+                           1000.0 * s.swap / n)
             << std::flush;
 }
 

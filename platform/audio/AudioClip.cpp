@@ -1,5 +1,6 @@
 #include "platform/audio/AudioClip.h"
 
+#include "platform/audio/BuiltInClips.h"
 #include "platform/audio/Synth.h"
 #include "platform/log/Log.h"
 
@@ -261,7 +262,9 @@ bool AudioClips::Register(std::shared_ptr<AudioClip> clip) {
 std::shared_ptr<AudioClip> AudioClips::Get(std::string_view name) {
   auto it = clips_.find(std::string(name));
   if (it != clips_.end()) return it->second;
-  auto clip = MakeBuiltIn(name);
+  // The game's own sounds are made once per process (or read from the cache) and shared.
+  BuiltInClips::Instance().StartPrefetch();
+  auto clip = BuiltInClips::Instance().Get(name);
   if (!clip) {
     log::Error("AudioClips: no clip named '{}'", name);
     return nullptr;

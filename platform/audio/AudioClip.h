@@ -44,7 +44,7 @@ class AudioClip {
 };
 
 // The clips of this run by name. Clips registered by code win; otherwise one of the game's own
-// sounds (see BuiltInNames()) is synthesised the first time it is asked for and kept.
+// sounds (see BuiltInNames()) is handed out, made once per process (see BuiltInClips) and kept.
 class AudioClips : public Service {
  public:
   explicit AudioClips(Engine&) {}

@@ -4,6 +4,7 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 
@@ -45,6 +46,8 @@ void Write(LogLevel level, std::string_view text) {
     s.file->log(lvl, "{}", text);
     s.file->flush();
   }
+  if (s.captured.size() >= CaptureLimit)
+    s.captured.erase(s.captured.begin(), s.captured.begin() + static_cast<std::ptrdiff_t>(CaptureLimit / 2));
   s.captured.push_back({level, std::string(text)});
 }
 

@@ -35,12 +35,16 @@ bool SetFile(const std::string& path);
 // Console output on or off (tests switch it off to keep their output readable).
 void SetConsole(bool on);
 
-// Every line written since the last ClearCaptured(), oldest first.
+// The capture buffer is bounded: once it holds CaptureLimit lines the older half is dropped, so
+// it always keeps at least the newest CaptureLimit / 2 lines and never more than CaptureLimit.
+inline constexpr size_t CaptureLimit = 8192;
+
+// The lines written since the last ClearCaptured() that the buffer still holds, oldest first.
 const std::vector<LogLine>& Captured();
 void ClearCaptured();
-// True when a captured line contains `needle`.
+// True when a line still held contains `needle`.
 bool Contains(std::string_view needle);
-// Number of captured error lines.
+// Number of error lines still held.
 size_t ErrorCount();
 
 }  // namespace log

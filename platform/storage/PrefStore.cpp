@@ -6,7 +6,10 @@
 
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 namespace engine {
 namespace {
@@ -41,6 +44,64 @@ bool SameValue(const std::variant<int32_t, float, std::string>& a,
 
 }  // namespace
 
+// One thread with its own connection: waits for a request, runs a passive checkpoint, waits again.
+// Passive: it copies what no reader still needs and takes no lock the game's writes wait on.
+struct PrefStore::Checkpointer {
+  std::string path;
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool requested = false;
+  bool stop = false;
+  uint64_t done = 0;
+  std::thread thread;
+
+  explicit Checkpointer(std::string dbPath) : path(std::move(dbPath)) {
+    thread = std::thread([this] { Run(); });
+  }
+  ~Checkpointer() {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    wake.notify_all();
+    thread.join();
+  }
+
+  void Request() {
+    {
+      std::lock_guard lock(mutex);
+      requested = true;
+    }
+    wake.notify_all();
+  }
+
+  void Run() {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      sqlite3_close(db);
+      db = nullptr;
+    } else {
+      sqlite3_busy_timeout(db, 200);
+      sqlite3_wal_autocheckpoint(db, 0);
+      // The checkpoint's syncs: the log before copying it, the main file after.
+      sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
+    std::unique_lock lock(mutex);
+    while (true) {
+      wake.wait(lock, [this] { return requested || stop; });
+      if (stop) break;
+      requested = false;
+      lock.unlock();
+      if (db) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      lock.lock();
+      ++done;
+    }
+    lock.unlock();
+    sqlite3_close(db);
+  }
+};
+
+PrefStore::PrefStore() = default;
 PrefStore::~PrefStore() { Close(); }
 
 bool PrefStore::Open(const std::string& dbPath) {
@@ -82,7 +143,9 @@ bool PrefStore::Open(const std::string& dbPath) {
   if (ok) {
     sqlite3_finalize(mode);
     // The automatic checkpoint stalls one commit in a thousand for several ms: we checkpoint by hand.
-    ok = Exec("PRAGMA synchronous=NORMAL") &&
+    // The game's connection never syncs: its commits are written to the log, which a kill does not
+    // undo; the checkpoints, on the background connection or at Close, do the syncing.
+    ok = Exec("PRAGMA synchronous=OFF") &&
          sqlite3_wal_autocheckpoint(db_, 0) == SQLITE_OK && Exec(kCreateTable) && Prepare() &&
          LoadAll();
   }
@@ -105,6 +168,9 @@ void PrefStore::Close() {
   if (!db_) return;
   if (!Flush())
     log::Error("PrefStore: closing '{}' with {} unsaved changes", path_, PendingCount());
+  StopCheckpointer();
+  // The last connection's close folds the log back and removes it: sync on the way.
+  Exec("PRAGMA synchronous=NORMAL");
   Checkpoint();
   FinalizeStatements();
   if (sqlite3_close(db_) != SQLITE_OK)
@@ -321,6 +387,21 @@ bool PrefStore::Flush() {
   if (flushFailing_) log::Info("PrefStore: writes to '{}' succeed again", path_);
   flushFailing_ = false;
   return true;
+}
+
+void PrefStore::StopCheckpointer() { checkpointer_.reset(); }
+
+bool PrefStore::CheckpointInBackground() {
+  if (!db_) return false;
+  if (!checkpointer_) checkpointer_ = std::make_unique<Checkpointer>(path_);
+  checkpointer_->Request();
+  return true;
+}
+
+uint64_t PrefStore::BackgroundCheckpoints() const {
+  if (!checkpointer_) return 0;
+  std::lock_guard lock(checkpointer_->mutex);
+  return checkpointer_->done;
 }
 
 bool PrefStore::Checkpoint() {

@@ -2,11 +2,18 @@
 // The game's persistent key-value store: 32-bit ints, floats and strings under case-sensitive keys.
 // Reads come from an in-memory copy loaded at Open(); writes change the copy at once and are queued
 // until Flush(), which the engine calls at the end of every frame (one transaction per frame at most).
-// The database runs in WAL mode with synchronous=NORMAL: a flushed frame survives a process kill.
+//
+// The database runs in WAL mode. A flushed frame is in the operating system's hands (written to the
+// log), so it survives a process kill; the game's connection never waits for the disk. Syncing is
+// the checkpoint's job: CheckpointInBackground() hands it to a second connection on a thread of its
+// own, which syncs the log, copies it into the main file passively (it never blocks the game's
+// writes and never truncates the log under them) and syncs that file. The log is rewound by the
+// game's next commit once it is all copied. Close() syncs and folds everything back.
 #include "platform/storage/PrefKey.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +30,7 @@ enum class PrefType { None, Int, Float, String };
 
 class PrefStore {
  public:
-  PrefStore() = default;
+  PrefStore();
   ~PrefStore();
   PrefStore(const PrefStore&) = delete;
   PrefStore& operator=(const PrefStore&) = delete;
@@ -79,9 +86,14 @@ class PrefStore {
   // Writes every queued change in one transaction. Returns false when the database refused it; the
   // changes then stay queued and the next Flush tries again.
   bool Flush();
-  // Copies the WAL into the main file and truncates it. Costs a few fsyncs: call it at scene loads
-  // and on quit, never per frame.
+  // Copies the WAL into the main file and truncates it, on this thread. Costs a few syncs: for
+  // quitting and tools, never in a frame.
   bool Checkpoint();
+  // Asks the background connection for a passive checkpoint and returns at once (scene loads). A
+  // request made while one runs is served once that one is done. False without a database.
+  bool CheckpointInBackground();
+  // Background checkpoints completed since Open (tests).
+  uint64_t BackgroundCheckpoints() const;
 
   // Number of changes waiting for the next Flush.
   size_t PendingCount() const { return pending_.size() + (wipePending_ ? 1 : 0); }
@@ -104,6 +116,11 @@ class PrefStore {
   // Runs a prepared statement to the end and resets it; on failure keeps the message in lastError_.
   bool Step(sqlite3_stmt* stmt);
   bool WriteChange(const std::string& key, const std::optional<Value>& change);
+  void StopCheckpointer();
+
+  // The background checkpointer: its own connection, opened on first request, on its own thread.
+  struct Checkpointer;
+  std::unique_ptr<Checkpointer> checkpointer_;
 
   std::string path_;
   sqlite3* db_ = nullptr;

@@ -9,7 +9,7 @@ PrefService::PrefService(Engine& engine) : engine_(engine) {
     store_.Flush();
     if (engine_.SceneLoadCount() != lastSceneLoads_) {
       lastSceneLoads_ = engine_.SceneLoadCount();
-      store_.Checkpoint();  // a scene load already costs a hitch; fold the log back now
+      store_.CheckpointInBackground();  // fold the log back off the game's thread
     }
   });
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The key-value store of the running game, hung on the engine: every write made during a frame is
-// committed at the end of that frame, and the write-ahead log is folded back at scene loads and
-// when the store closes.
+// committed at the end of that frame, and the write-ahead log is folded back in the background at
+// scene loads and on this thread when the store closes.
 #include "platform/core/Engine.h"
 #include "platform/storage/PrefStore.h"
 

@@ -252,10 +252,13 @@ void Tweens::Tick() {
   const Time& t = engine_.GetTime();
   lastTickFrame_ = t.FrameCount();
   ticked_ = true;
-  // A snapshot: callbacks may start or kill tweens. New ones first move in the next frame.
-  std::vector<std::shared_ptr<TweenState>> snapshot = tweens_;
-  for (auto& sp : snapshot) {
-    TweenState& s = *sp;
+  // Callbacks may start or kill tweens: only those present when the tick began move (new ones
+  // first move in the next frame), each held while it runs since a start may move the list.
+  // Nothing leaves the list before the end of the tick.
+  const size_t count = tweens_.size();
+  for (size_t i = 0; i < count; ++i) {
+    const std::shared_ptr<TweenState> held = tweens_[i];
+    TweenState& s = *held;
     if (!s.active) continue;
     if (s.TargetGone()) {
       s.active = false;

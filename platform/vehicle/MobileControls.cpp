@@ -45,7 +45,8 @@ Vec2 MobileControls::ToCanvas(const SceneObject* control, Vec2 pixels) const {
 }
 
 bool MobileControls::Held(const SceneObject* control, const std::vector<Vec2>& points) const {
-  if (!control || !control->ActiveInHierarchy()) return false;
+  // No finger down (the usual frame): nothing to test, and no walk up the hierarchy.
+  if (points.empty() || !control || !control->ActiveInHierarchy()) return false;
   auto* rect = control->Get<UIRect>();
   if (!rect) return false;
   Rect r = rect->WorldRect();
@@ -81,13 +82,14 @@ void MobileControls::Read() {
   show(steeringWheel, scheme == MobileControlScheme::SteeringWheel);
 
   // Fingers down now, and those that went down this frame; the mouse stands in for a finger.
-  std::vector<Vec2> held, began;
-  struct Finger {
-    int id;
-    Vec2 position;
-    bool down, began;
-  };
-  std::vector<Finger> fingers;
+  // The lists are members, cleared each frame, so a frame with fingers down allocates nothing
+  // once they have grown to the most fingers seen.
+  std::vector<Vec2>& held = held_;
+  std::vector<Vec2>& began = began_;
+  std::vector<Finger>& fingers = fingers_;
+  held.clear();
+  began.clear();
+  fingers.clear();
   for (const Touch& t : input.Touches()) {
     bool down = t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled;
     fingers.push_back({t.id, t.position, down, t.phase == TouchPhase::Began});

@@ -71,6 +71,12 @@ class MobileControls final : public Component {
   void OnFrame() override { Output(); }
 
  private:
+  struct Finger {
+    int id;
+    Vec2 position;
+    bool down, began;
+  };
+
   void Read();
   bool Held(const SceneObject* control, const std::vector<Vec2>& points) const;
   bool Pressed(const SceneObject* control, const std::vector<Vec2>& points) const;
@@ -83,6 +89,8 @@ class MobileControls final : public Component {
   int wheelFinger_ = -1;     // finger turning the wheel; -1 none, -2 the mouse
   float wheelGrabAngle_ = 0.0f;
   float wheelAngleAtGrab_ = 0.0f;
+  std::vector<Finger> fingers_;  // this frame's fingers (the mouse as one), kept for their capacity
+  std::vector<Vec2> held_, began_;
 };
 
 // On a car: the player's keyboard (W/S or the arrows, A/D, space for the handbrake, shift for

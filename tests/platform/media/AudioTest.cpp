@@ -3,10 +3,17 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/BuiltInClips.h"
 #include "platform/audio/Synth.h"
 #include "platform/core/SceneObject.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <cmath>
 
 using namespace engine;
@@ -255,6 +262,121 @@ TEST_F(AudioTest, GameSoundsAreRealAndLoopsCloseCleanly) {
 
   EXPECT_EQ(clips.Get("kazoo"), nullptr);
   EXPECT_TRUE(log::Contains("no clip named 'kazoo'"));
+}
+
+// --- the built-in clips' cache and workers ---------------------------------------------------------
+
+class BuiltInClipsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log::SetConsole(false);
+    folder = std::filesystem::temp_directory_path() / ("bl_clip_cache_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    clips.Reset();
+  }
+  void TearDown() override {
+    clips.Reset();
+    std::filesystem::remove_all(folder);
+    log::SetConsole(true);
+  }
+  std::string File(const char* name) const { return BuiltInClips::CacheFile(folder.string(), name); }
+
+  BuiltInClips& clips = BuiltInClips::Instance();
+  std::filesystem::path folder;
+};
+
+// A clip made once is written to the cache; a later process (here: after Reset) reads it back,
+// sample for sample what the synthesiser makes, with its loop flag and root pitch.
+TEST_F(BuiltInClipsTest, ClipsAreCachedAndReadBackExactly) {
+  clips.Configure(folder.string(), false);
+  auto made = clips.Get("engine_loop");
+  ASSERT_TRUE(made);
+  EXPECT_EQ(clips.Get("engine_loop"), made) << "made once per process";
+  clips.Reset();  // waits for the writer
+  ASSERT_TRUE(std::filesystem::exists(File("engine_loop")));
+
+  clips.Configure(folder.string(), false);
+  auto read = clips.Get("engine_loop");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(clips.GetStats().read, 1);
+  EXPECT_EQ(clips.GetStats().built, 0);
+  auto fresh = AudioClips::MakeBuiltIn("engine_loop");
+  EXPECT_EQ(read->Samples(), fresh->Samples());
+  EXPECT_EQ(read->SampleRate(), fresh->SampleRate());
+  EXPECT_TRUE(read->Loopable());
+  EXPECT_EQ(read->RootFrequency(), 80.0f);
+  EXPECT_EQ(clips.Get("kazoo"), nullptr);
+}
+
+// A damaged file is refused and rebuilt (and rewritten sound); one cut short, one with a sample
+// flipped, one of another clip's key, and one that is not a clip file at all.
+TEST_F(BuiltInClipsTest, DamagedCacheFilesAreRebuilt) {
+  clips.Configure(folder.string(), false);
+  ASSERT_TRUE(clips.Get("coin"));
+  clips.Reset();
+  const std::string path = File("coin");
+  std::vector<char> good;
+  {
+    std::ifstream in(path, std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(good.size(), 100u);
+  std::vector<char> otherKey;
+  {
+    clips.Configure(folder.string(), false);
+    ASSERT_TRUE(clips.Get("beep"));
+    clips.Reset();
+    std::ifstream in(File("beep"), std::ios::binary);
+    otherKey.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  auto flipped = good;
+  flipped[good.size() / 2] ^= 0x10;
+  const std::vector<std::pair<const char*, std::vector<char>>> cases = {
+      {"cut short", std::vector<char>(good.begin(), good.begin() + static_cast<long>(good.size()) - 6)},
+      {"a flipped bit", flipped},
+      {"another clip's file", otherKey},
+      {"not a clip file", std::vector<char>(300, 'x')},
+      {"empty", {}},
+  };
+  const auto fresh = AudioClips::MakeBuiltIn("coin");
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::string why;
+    EXPECT_FALSE(BuiltInClips::ReadClipFile(path, "coin", &why));
+    EXPECT_FALSE(why.empty());
+    clips.Configure(folder.string(), false);
+    auto clip = clips.Get("coin");
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->Samples(), fresh->Samples());
+    EXPECT_EQ(clips.GetStats().damaged, 1);
+    clips.Reset();
+    EXPECT_TRUE(BuiltInClips::ReadClipFile(path, "coin", &why)) << "rewritten: " << why;
+  }
+}
+
+// With workers building every clip, engines asking for clips at the same time all get whole clips
+// equal to the synthesiser's, whichever thread made them.
+TEST_F(BuiltInClipsTest, WorkersAndCallersAgreeOnEveryClip) {
+  clips.Configure(folder.string(), true);
+  clips.StartPrefetch();
+  const auto names = AudioClips::BuiltInNames();
+  std::vector<std::shared_ptr<AudioClip>> got(names.size());
+  std::thread other([&] {
+    for (size_t i = names.size(); i-- > 0;) got[i] = clips.Get(names[i]);
+  });
+  for (size_t i = 0; i < names.size(); ++i) {
+    auto clip = clips.Get(names[i]);
+    ASSERT_TRUE(clip) << names[i];
+    EXPECT_EQ(clip->Samples(), AudioClips::MakeBuiltIn(names[i])->Samples()) << names[i];
+  }
+  other.join();
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(got[i], clips.Get(names[i])) << names[i];
+  const auto stats = clips.GetStats();
+  EXPECT_EQ(stats.built + stats.read, static_cast<int>(names.size())) << "each clip made exactly once";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -309,6 +310,88 @@ TEST_F(PrefStoreTest, KillAtRandomMomentsLosesNoFlushedFrame) {
     EXPECT_GE(stored, acked) << "round " << round;
     EXPECT_LE(stored, acked + 1) << "round " << round;
     EXPECT_EQ(store.GetString("Check").size(), static_cast<size_t>(stored % 300)) << "round " << round;
+  }
+}
+
+// Waits (up to 10 s) until the store's background connection has served `count` checkpoints.
+bool WaitForCheckpoints(const PrefStore& store, uint64_t count) {
+  for (int i = 0; i < 10000 && store.BackgroundCheckpoints() < count; ++i) ::usleep(1000);
+  return store.BackgroundCheckpoints() >= count;
+}
+
+// Background checkpoints copy the log into the main file while the game keeps writing, and the
+// game's next commit then starts the log over: it stays small however long the run, and another
+// connection reading only the main file's pages (the log set aside) sees the copied values.
+TEST_F(PrefStoreTest, BackgroundCheckpointsFoldTheLogBackWhileWritesGoOn) {
+  PrefStore store;
+  ASSERT_TRUE(store.Open(dbPath));
+  uintmax_t largestWal = 0;
+  uint64_t requested = 0;
+  for (int frame = 1; frame <= 3000; ++frame) {
+    store.SetInt("Frame", frame);
+    store.SetString("Padding", std::string(static_cast<size_t>(200 + frame % 50), 'p'));
+    ASSERT_TRUE(store.Flush());
+    if (frame % 300 == 0) {
+      ASSERT_TRUE(store.CheckpointInBackground());
+      ASSERT_TRUE(WaitForCheckpoints(store, ++requested));
+    }
+    largestWal = std::max(largestWal, std::filesystem::file_size(dbPath + "-wal"));
+  }
+  // 300 frames of a page or two each, not 3000.
+  EXPECT_LT(largestWal, 300u * 2 * 4200) << "the log kept growing";
+  EXPECT_LE(CommitsInWal(dbPath + "-wal"), 300) << "the log was never started over";
+
+  ASSERT_TRUE(store.CheckpointInBackground());
+  ASSERT_TRUE(WaitForCheckpoints(store, ++requested));
+  const std::string copy = dir.File("copy.db");
+  std::filesystem::copy_file(dbPath, copy);  // the main file alone, without its log
+  PrefStore reader;
+  ASSERT_TRUE(reader.Open(copy));
+  EXPECT_EQ(reader.GetInt("Frame"), 3000);
+}
+
+// Kills a writer while its background connection is checkpointing: every acknowledged frame is
+// there and whole, whatever the checkpoint had copied when the kill came.
+TEST_F(PrefStoreTest, KillDuringBackgroundCheckpointLosesNoFlushedFrame) {
+  std::mt19937 rng(777);
+  for (int round = 0; round < 6; ++round) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(fds[0]);
+      PrefStore store;
+      if (!store.Open(dbPath)) ::_exit(1);
+      for (int frame = store.GetInt("Frame") + 1;; ++frame) {
+        store.SetInt("Frame", frame);
+        store.SetString("Check", std::string(static_cast<size_t>(frame % 700) * 7, 'c'));
+        store.Flush();
+        // Checkpoints asked for often, so one is usually running when the kill comes.
+        if (frame % 5 == 0) store.CheckpointInBackground();
+        if (::write(fds[1], &frame, sizeof frame) != sizeof frame) ::_exit(3);
+      }
+    }
+    ::close(fds[1]);
+    const int target = std::uniform_int_distribution<int>(50, 2000)(rng);
+    int acked = 0, got = 0, frame = 0;
+    while (got < target && ::read(fds[0], &frame, sizeof frame) == sizeof frame) {
+      acked = frame;
+      ++got;
+    }
+    ::kill(child, SIGKILL);
+    while (::read(fds[0], &frame, sizeof frame) == sizeof frame) acked = frame;
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "writer exited with " << status;
+
+    PrefStore store;
+    ASSERT_TRUE(store.Open(dbPath));
+    const int stored = store.GetInt("Frame");
+    EXPECT_GE(stored, acked) << "round " << round;
+    EXPECT_LE(stored, acked + 1) << "round " << round;
+    EXPECT_EQ(store.GetString("Check").size(), static_cast<size_t>(stored % 700) * 7) << "round " << round;
   }
 }
 

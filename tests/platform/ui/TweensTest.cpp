@@ -186,6 +186,32 @@ TEST_F(TweenTest, ATweenStartedMidFrameGetsNoTimeFromThatFrame) {
   EXPECT_EQ(completedAt, 61);  // started in frame 1, a full second later
 }
 
+// Callbacks that start many tweens (the list grows under the tick) and kill others: the tweens
+// started move from the next tick on, the killed ones stop at once, the rest go on untouched.
+TEST_F(TweenTest, CallbacksStartingAndKillingTweensDuringATick) {
+  std::vector<TweenHandle> started;
+  int startedUpdates = 0, victimUpdates = 0, bystanderUpdates = 0;
+  TweenHandle victim;
+  bool spawned = false;
+  tweens.Float(0, 1, 1, [&](float) {
+    if (spawned) return;
+    spawned = true;
+    for (int i = 0; i < 64; ++i) started.push_back(tweens.Float(0, 1, 1, [&](float) { ++startedUpdates; }));
+    victim.Kill();
+  });
+  victim = tweens.Float(0, 1, 1, [&](float) { ++victimUpdates; });
+  tweens.Float(0, 1, 1, [&](float) { ++bystanderUpdates; });
+  Frames(1);
+  EXPECT_EQ(startedUpdates, 0) << "tweens started in a tick first move in the next one";
+  EXPECT_EQ(victimUpdates, 0);
+  EXPECT_EQ(bystanderUpdates, 1);
+  EXPECT_EQ(tweens.ActiveCount(), 2u + 64u);
+  Frames(1);
+  EXPECT_EQ(startedUpdates, 64);
+  EXPECT_EQ(victimUpdates, 0);
+  EXPECT_EQ(bystanderUpdates, 2);
+}
+
 TEST_F(TweenTest, DelayLoopsKillAndPause) {
   std::vector<float> v;
   int done = 0;
