@@ -1,7 +1,7 @@
 #include "platform/physics/PhysicsEvents.h"
 
 #include "platform/core/Engine.h"
-#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "platform/log/Log.h"
 #include "platform/physics/Overlap.h"
 

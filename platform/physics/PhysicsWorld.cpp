@@ -2,6 +2,7 @@
 // Bullet step, poses out, then the step's events), with the counters.
 #include "platform/physics/Physics.h"
 
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/log/Log.h"
 #include "platform/physics/Collider.h"
