@@ -21,6 +21,7 @@ class RigidBody;
 namespace physics_detail {
 struct ColliderLink;
 struct ShapeRequest;
+class EventTracker;
 }  // namespace physics_detail
 
 enum class ColliderKind { Box, Sphere, Capsule, Mesh };
@@ -59,6 +60,7 @@ class Collider : public Component {
 
  private:
   friend class Physics;
+  friend class physics_detail::EventTracker;  // checks that an event's collider is still the one in the world
 
   ColliderKind kind_;
   bool isTrigger_ = false;          // A volume that reports overlaps instead of blocking.

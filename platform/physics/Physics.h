@@ -16,12 +16,15 @@
 // the first step after every scene load) merges static colliders into compound tiles of about
 // 100 m. Merged colliders are checked for moves by hand only a few dozen per step, so scenery that a
 // script moves belongs on a kinematic RigidBody.
+//
+// The code is split by concern (platform/physics/README.md has the map): PhysicsWorld.cpp (life,
+// settings, the step), PhysicsBodies.cpp, PhysicsTiles.cpp, PhysicsEvents.h/.cpp (the event
+// tracker) and PhysicsQueries.cpp.
 #include "platform/core/Engine.h"
 #include "platform/physics/PhysicsTypes.h"
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class btDiscreteDynamicsWorld;
@@ -38,10 +41,7 @@ struct ColliderLink;
 struct PhysObject;
 struct PollEntry;
 struct WorldParts;
-struct Candidate;
-struct ContactState;
-struct PendingEvent;
-class PairTracker;
+class EventTracker;
 }  // namespace physics_detail
 
 // Settings of the world. Out-of-range values are reported once and the old value is kept.
@@ -92,7 +92,7 @@ class Physics final : public Service {
   void Configure(const PhysicsSetup& setup);
   const PhysicsSetup& Setup() const { return setup_; }
 
-  // --- queries ---------------------------------------------------------------------------------
+  // --- queries (PhysicsQueries.cpp) ------------------------------------------------------------
   // The nearest collider on a layer in `mask` along the line. Triggers only when asked; the
   // colliders of `ignore` never. A zero or broken direction is an error (logged, no hit).
   bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask, RaycastHit& hit,
@@ -100,6 +100,7 @@ class Physics final : public Service {
   bool Linecast(Vec3 from, Vec3 to, LayerMask mask, RaycastHit& hit, QueryTriggers triggers = QueryTriggers::Ignore,
                 const RigidBody* ignore = nullptr);
 
+  // --- static tiles (PhysicsTiles.cpp) ---------------------------------------------------------
   // Merges standalone static colliders (box, sphere, capsule, convex mesh; not triggers) into
   // compound tiles of `staticTileSize`, one per cell and surface material.
   void MergeStatics();
@@ -119,11 +120,11 @@ class Physics final : public Service {
  private:
   friend class Collider;
   friend class RigidBody;
-  friend class physics_detail::PairTracker;
   using ColliderLink = physics_detail::ColliderLink;
   using PhysObject = physics_detail::PhysObject;
 
-  // Registration, from the components' enable and disable.
+  // --- bodies and colliders (PhysicsBodies.cpp) ---------------------------------------------------
+  // Registration, from the components' enable and disable; deferred while Bullet steps.
   void ColliderWanted(Collider& c);
   void ColliderUnwanted(Collider& c);
   void ColliderChanged(Collider& c);
@@ -136,21 +137,25 @@ class Physics final : public Service {
   void FlushPending();
   void Reconcile(Collider& c);
   void Reconcile(RigidBody& b);
-
+  // Collision objects, compounds, colliders and bodies in the world.
+  RigidBody* BodyFor(const Collider& c) const;
+  PhysObject& NewObject(int kind);
+  void AddToWorld(PhysObject& o);
+  void FreeObject(PhysObject& o);
+  void AddToCompound(PhysObject& host, ColliderLink& link);
+  void RemoveFromCompound(ColliderLink& link);
   void AttachCollider(Collider& c);
   void DetachCollider(Collider& c);
   void AddBody(RigidBody& b);
   void RemoveBody(RigidBody& b);
-  void ApplyBodySettings(PhysObject& o, bool fresh);
   void UpdateBodyMass(PhysObject& o);
-  RigidBody* BodyFor(const Collider& c) const;
-  void AddToCompound(PhysObject& host, ColliderLink& link);
-  void RemoveFromCompound(ColliderLink& link);
-  PhysObject& NewObject(int kind);
-  void AddToWorld(PhysObject& o);
-  void FreeObject(PhysObject& o);
+  void ApplyBodySettings(PhysObject& o, bool fresh);
 
-  // The step and its parts.
+  // --- static tiles (PhysicsTiles.cpp) -----------------------------------------------------------
+  void LeaveTile(ColliderLink& link);
+  void PollMerged(std::vector<Collider*>& redo);
+
+  // --- the step (PhysicsWorld.cpp); its events are the tracker's (PhysicsEvents.cpp) -------------
   void Step();
   void PollHandMoves();
   void PollBody(PhysObject& o, std::vector<Collider*>& redo);
@@ -158,23 +163,13 @@ class Physics final : public Service {
   void PollStatic(physics_detail::PollEntry& entry, std::vector<Collider*>& redo);
   void WriteBack();
   void SortBodies();
-  void FindTriggerEvents();
-  void TestCandidate(physics_detail::Candidate& c);
-  void FindCollisionEvents();
-  void Dispatch();
-  void RemoveCandidate(size_t index);
-  void PurgeCollider(uint32_t linkId);
-  void PurgeObject(PhysObject& o);
-  void PurgeContacts(uint32_t participant);
-  void PairAdded(btBroadphaseProxy* a, btBroadphaseProxy* b);
-  void PairRemoved(btBroadphaseProxy* a, btBroadphaseProxy* b);
   uint64_t Stamp() const { return inStep_ ? stepIndex_ : stepIndex_ + 1; }
   uint32_t NextId() { return ++lastId_; }
 
   Engine& engine_;
   PhysicsSetup setup_;
   std::unique_ptr<physics_detail::WorldParts> parts_;
-  std::unique_ptr<physics_detail::PairTracker> tracker_;
+  std::unique_ptr<physics_detail::EventTracker> tracker_;  // Trigger and collision events.
 
   std::vector<std::unique_ptr<PhysObject>> objects_;        // Everything in the world.
   std::vector<PhysObject*> bodies_;                         // Dynamic and kinematic, parents first.
@@ -182,11 +177,6 @@ class Physics final : public Service {
   std::vector<physics_detail::PollEntry> merged_;           // Colliders inside tiles.
   std::vector<PhysObject*> tiles_;
   std::vector<Ref<Component>> pending_;                     // Waiting to join or leave the world.
-  std::vector<std::unique_ptr<physics_detail::Candidate>> candidates_;  // Broadphase pairs with a trigger.
-  std::unordered_map<uint64_t, physics_detail::Candidate*> candidateIndex_;
-  std::vector<physics_detail::ContactState> contacts_;      // Touching body/scenery pairs.
-  std::unordered_map<uint64_t, size_t> contactIndex_;
-  std::vector<physics_detail::PendingEvent> events_;
   uint64_t stepIndex_ = 0;
   uint64_t mergedAtLoad_ = 0;
   size_t mergedCursor_ = 0;

@@ -1,22 +1,23 @@
 #pragma once
-// Inside the physics module only: Bullet objects and the bookkeeping around them.
+// Inside the physics module only: Bullet objects, the bookkeeping around them, and the small
+// helpers the world's files share (poses, lookups, the flat poll lists).
 #include "platform/core/Ref.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
 #include "platform/math/Math.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
-
-namespace engine {
-class Collider;
-class RigidBody;
-}  // namespace engine
 
 namespace engine::physics_detail {
 
@@ -109,41 +110,6 @@ struct PhysObject {
   btRigidBody* rb() const { return static_cast<btRigidBody*>(co.get()); }
 };
 
-// A collider pair inside each other, one of them a trigger.
-struct Overlap {
-  uint32_t aId = 0, bId = 0;  // link ids; a is the trigger
-  Ref<Collider> a, b;
-};
-
-// A broadphase pair with a trigger in it.
-struct Candidate {
-  uint64_t key = 0;
-  PhysObject* a = nullptr;
-  PhysObject* b = nullptr;
-  bool inBroadphase = true;
-  bool fresh = true;  // not tested yet
-  size_t slot = 0;
-  std::vector<Overlap> overlaps;
-};
-
-// A touching pair of participants (bodies, or static colliders).
-struct ContactState {
-  uint64_t key = 0;
-  uint32_t a = 0, b = 0;
-  uint64_t lastSeen = 0;
-  bool touching = false;
-  int event = -1;  // enter event being built this step
-};
-
-struct PendingEvent {
-  enum Kind { TriggerLeave = 0, TriggerEnter = 1, CollisionEnter = 2 } kind = TriggerEnter;
-  Ref<Collider> a, b;
-  uint32_t aId = 0, bId = 0;
-  float depth = 0;                  // collisions: distance of the chosen point
-  Vec3 point{0.0f}, normal{0.0f};   // normal from b towards a
-  Vec3 relativeVelocity{0.0f};      // b's velocity minus a's at the point
-};
-
 // Static colliders are merged per cell and surface.
 struct TileKey {
   int x = 0, y = 0, z = 0;
@@ -167,6 +133,90 @@ struct WorldParts {
 inline uint64_t PairKey(uint32_t a, uint32_t b) {
   if (a > b) std::swap(a, b);
   return (uint64_t(a) << 32) | b;
+}
+
+// --- lookups ---------------------------------------------------------------------------------------
+
+inline PhysObject* ObjOf(const btCollisionObject* co) { return co ? static_cast<PhysObject*>(co->getUserPointer()) : nullptr; }
+inline PhysObject* ObjOf(const btBroadphaseProxy* p) { return ObjOf(static_cast<const btCollisionObject*>(p->m_clientObject)); }
+
+// The collider a contact point or ray hit of `o` belongs to (child index for compounds).
+inline ColliderLink* LinkFor(const PhysObject* o, int index) {
+  if (!o || o->children.empty()) return nullptr;
+  if (o->kind == kBody || o->kind == kTile) {
+    if (index < 0 || index >= int(o->children.size())) return o->children.size() == 1 ? o->children[0] : nullptr;
+    return o->children[size_t(index)];
+  }
+  return o->children[0];
+}
+
+inline bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// --- poses -----------------------------------------------------------------------------------------
+
+// Number of parents of an object.
+inline int Depth(const SceneObject* o) {
+  int d = 0;
+  for (o = o->Parent(); o; o = o->Parent()) ++d;
+  return d;
+}
+
+inline Vec3 AbsScale(const Transform& t) { return glm::abs(t.LossyScale()); }
+
+// The centre-of-mass frame of a body whose object stands at its transform.
+inline btTransform BodyWorld(const RigidBody& b, Vec3 com) {
+  const Transform& t = b.GetTransform();
+  return btTransform(ToBt(t.Rotation()), ToBt(t.TransformPoint(com)));
+}
+
+inline btTransform ColliderWorld(const Collider& c) {
+  const Transform& t = c.GetTransform();
+  return btTransform(ToBt(t.Rotation()), ToBt(t.TransformPoint(c.Center())));
+}
+
+// The pose of a collider in its body's centre-of-mass frame, from the local poses between the
+// two objects (exact: an unchanged hierarchy gives the same numbers again). False when the
+// collider's object is not under the body's.
+inline bool LocalPose(const RigidBody& b, Vec3 com, Vec3 bodyScale, const Collider& c, btTransform& out) {
+  const SceneObject* top = b.Owner();
+  std::vector<const SceneObject*> chain;
+  for (const SceneObject* o = c.Owner(); o != top; o = o->Parent()) {
+    if (!o) return false;
+    chain.push_back(o);
+  }
+  Mat4 m(1.0f);
+  Quat r = Identity();
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const Transform& t = (*it)->GetTransform();
+    m = m * TRS(t.LocalPosition(), t.LocalRotation(), t.LocalScale());
+    r = r * t.LocalRotation();
+  }
+  const Vec3 p = Vec3(m * Vec4(c.Center(), 1.0f));
+  out = btTransform(ToBt(glm::normalize(r)), ToBt(bodyScale * (p - com)));
+  return true;
+}
+
+// --- lists -----------------------------------------------------------------------------------------
+
+template <typename T>
+void Erase(std::vector<T*>& v, T* x) {
+  auto it = std::find(v.begin(), v.end(), x);
+  if (it != v.end()) v.erase(it);
+}
+
+// Physics::statics_ and merged_: a collider's slot is kept in its link, removal swaps the last in.
+inline void ListAdd(std::vector<PollEntry>& list, ColliderLink& l) {
+  l.listIndex = list.size();
+  list.push_back(PollEntry{l.transform, l.version, &l});
+}
+
+inline void ListRemove(std::vector<PollEntry>& list, ColliderLink& l) {
+  if (l.listIndex >= list.size() || list[l.listIndex].link != &l) return;
+  const size_t i = l.listIndex;
+  list[i] = list.back();
+  list[i].link->listIndex = i;
+  list.pop_back();
+  l.listIndex = SIZE_MAX;
 }
 
 }  // namespace engine::physics_detail

@@ -222,59 +222,103 @@ void CarController::ShiftGears(float drivetrainRpm, float dt) {
 
 // --- the physics step ------------------------------------------------------------------------------
 
+// One wheel's ground this step.
+struct CarController::WheelContact {
+  CarWheel* wheel = nullptr;
+  Vec3 mount{0.0f}, point{0.0f}, normal{0.0f}, groundVelocity{0.0f};
+  float compression = 0.0f;  // metres
+  float load = 0.0f;         // newtons the spring (and anti-roll) push with
+};
+
+// What the parts of one physics step hand on to each other.
+struct CarController::StepState {
+  RigidBody* rb = nullptr;
+  float dt = 0.0f;
+  // The body before any force of this step.
+  Quat rot{Identity()};
+  Vec3 up{0.0f}, fwd{0.0f}, velocity{0.0f}, com{0.0f};
+  float speed = 0.0f, forwardSpeed = 0.0f, mass = 0.0f;
+  std::vector<WheelContact> contacts;  // the live wheels, in the controller's order
+  // From the drivetrain.
+  float throttle = 0.0f;     // the throttle input, 0 with the engine off
+  float want = 0.0f;         // its size
+  bool reverse = false;      // in reverse gear
+  float ratio = 1.0f;        // gear times final drive
+  int drivenGrounded = 0;    // driven wheels on the ground
+  float driveForce = 0.0f;   // newtons along the car, shared by the driven wheels on the ground
+  float engineBrake = 0.0f;  // newtons against the roll, shared the same way
+  // From the stability control.
+  float yawRate = 0.0f, yawInertia = 0.0f;
+  int skidding = 0;          // tyres sliding, from the tyres
+};
+
 void CarController::OnPhysicsStep() {
   if (setupPending_) TakeSetup();
+  StepState step;
+  if (!BeginStep(step)) return;
+  SteerFrontWheels(step);
+  FindGround(step);
+  ShareAntiRoll(step);
+  RunDrivetrain(step);
+  HoldYaw(step);
+  GripTyres(step);
+  AddAirForces(step);
+  StopSlidingSpin(step);
+}
+
+bool CarController::BeginStep(StepState& st) {
   RigidBody* rb = body_.Get();
   const float dt = static_cast<float>(GameClock().Delta());
   if (!rb || !rb->InWorld() || rb->IsKinematic() || !(dt > 0.0f)) {
     Rest();
     engineRpm_ = engineRunning_ ? active_.idleRpm : 0.0f;
-    return;
+    return false;
   }
-  const CarSetup& s = active_;
-  Physics& physics = Physics::Of(*this);
   const Transform& t = Owner()->GetTransform();
   // Moved by hand since the last step (a teleport): the body catches up in this world step, so
   // forces now would act about where it was. Wait for it.
   if (Distance(t.TransformPoint(rb->CenterOfMass()), rb->WorldCenterOfMass()) > 0.25f) {
     Rest();
-    return;
+    return false;
   }
-  const Quat rot = t.Rotation();
-  const Vec3 up = engine::Rotate(rot, engine::Up());
-  const Vec3 fwd = engine::Rotate(rot, engine::Forward());
-  const Vec3 velocity = rb->Velocity();
-  const float speed = Magnitude(velocity);
-  const float forwardSpeed = glm::dot(velocity, fwd);
-  const float mass = rb->Mass();
-  const Vec3 gravity(0.0f, -kGravity, 0.0f);
-  const Vec3 com = rb->WorldCenterOfMass();
+  st.rb = rb;
+  st.dt = dt;
+  st.rot = t.Rotation();
+  st.up = engine::Rotate(st.rot, engine::Up());
+  st.fwd = engine::Rotate(st.rot, engine::Forward());
+  st.velocity = rb->Velocity();
+  st.speed = Magnitude(st.velocity);
+  st.forwardSpeed = glm::dot(st.velocity, st.fwd);
+  st.mass = rb->Mass();
+  st.com = rb->WorldCenterOfMass();
+  return true;
+}
 
-  // Steering: the wheels follow the input at a limited rate; the lock narrows with speed.
-  steer_ = MoveTowards(steer_, inputs_.steer, s.steerSpeed * dt);
-  const float lock = Lerp(s.steerAngle, s.highSpeedSteerAngle, std::fabs(forwardSpeed) * kKmh / s.highSpeedSteerKmh);
+void CarController::SteerFrontWheels(const StepState& st) {
+  // The wheels follow the input at a limited rate; the lock narrows with speed.
+  const CarSetup& s = active_;
+  steer_ = MoveTowards(steer_, inputs_.steer, s.steerSpeed * st.dt);
+  const float lock = Lerp(s.steerAngle, s.highSpeedSteerAngle, std::fabs(st.forwardSpeed) * kKmh / s.highSpeedSteerKmh);
   steerAngle_ = steer_ * lock;
+}
 
+void CarController::FindGround(StepState& st) {
   // Ground under each wheel, and the spring and damper.
-  struct Contact {
-    CarWheel* wheel = nullptr;
-    Vec3 mount{0.0f}, point{0.0f}, normal{0.0f}, groundVelocity{0.0f};
-    float compression = 0.0f;  // metres
-    float load = 0.0f;
-  };
-  std::vector<Contact> contacts;
-  contacts.reserve(wheels_.size());
+  const CarSetup& s = active_;
+  Physics& physics = Physics::Of(*this);
+  RigidBody* rb = st.rb;
+  st.contacts.reserve(wheels_.size());
   grounded_ = 0;
   for (const auto& ref : wheels_) {
     CarWheel* w = ref.Get();
     if (!w || !w->IsLive()) continue;
-    Contact c;
+    WheelContact c;
     c.wheel = w;
     c.mount = w->GetTransform().Position();
     const float travel = std::max(0.01f, w->suspensionDistance);
     RaycastHit hit;
     w->steerAngle_ = w->IsFront() ? steerAngle_ : 0.0f;
-    if (physics.Raycast(c.mount, -up, travel + w->Radius(), groundMask, hit, QueryTriggers::Ignore, rb)) {
+    if (physics.Raycast(c.mount, -st.up, travel + w->Radius(), groundMask, hit, QueryTriggers::Ignore, rb)) {
       w->grounded_ = true;
       w->hit_ = hit;
       ++grounded_;
@@ -295,11 +339,15 @@ void CarController::OnPhysicsStep() {
       w->hit_ = RaycastHit{};
     }
     w->compression_ = c.compression / travel;
-    contacts.push_back(c);
+    st.contacts.push_back(c);
   }
-  // Anti-roll: an axle whose wheels compress unevenly moves load to the compressed side.
-  for (Contact& a : contacts)
-    for (Contact& b : contacts) {
+}
+
+void CarController::ShareAntiRoll(StepState& st) {
+  // An axle whose wheels compress unevenly moves load to the compressed side.
+  const CarSetup& s = active_;
+  for (WheelContact& a : st.contacts)
+    for (WheelContact& b : st.contacts) {
       if (&a >= &b || !a.wheel->grounded_ || !b.wheel->grounded_) continue;
       bool axle = (a.wheel->IsFront() && b.wheel->IsFront()) || (a.wheel->IsRear() && b.wheel->IsRear());
       if (!axle || a.wheel->IsLeft() == b.wheel->IsLeft()) continue;
@@ -307,20 +355,26 @@ void CarController::OnPhysicsStep() {
       a.load = std::max(0.0f, a.load + shift);
       b.load = std::max(0.0f, b.load - shift);
     }
+}
 
+bool CarController::IsDriven(const CarWheel* w) const {
+  switch (active_.drivenWheels) {
+    case DrivenWheels::Front: return w->IsFront();
+    case DrivenWheels::Rear: return w->IsRear();
+    case DrivenWheels::All: return w->IsFront() || w->IsRear();
+  }
+  return false;
+}
+
+void CarController::RunDrivetrain(StepState& st) {
   // Engine and gearbox. Driven wheels are the ones the setup names.
-  auto driven = [&](const CarWheel* w) {
-    switch (s.drivenWheels) {
-      case DrivenWheels::Front: return w->IsFront();
-      case DrivenWheels::Rear: return w->IsRear();
-      case DrivenWheels::All: return w->IsFront() || w->IsRear();
-    }
-    return false;
-  };
+  const CarSetup& s = active_;
+  const float dt = st.dt;
+  const float forwardSpeed = st.forwardSpeed;
   int drivenCount = 0, drivenGrounded = 0;
   float drivenRpm = 0.0f, drivenRadius = 0.0f;
-  for (const Contact& c : contacts)
-    if (driven(c.wheel)) {
+  for (const WheelContact& c : st.contacts)
+    if (IsDriven(c.wheel)) {
       ++drivenCount;
       drivenRadius += c.wheel->Radius();
       drivenRpm += c.wheel->rpm_;
@@ -367,7 +421,22 @@ void CarController::OnPhysicsStep() {
   if (engineRunning_ && want <= 0.05f && gear_ != 0 && !IsShifting())
     engineBrake = 0.06f * s.engineTorque * ratio / drivenRadius * Clamp01(engineRpm_ / s.maxRpm);
 
+  st.throttle = throttle;
+  st.want = want;
+  st.reverse = reverse;
+  st.ratio = ratio;
+  st.drivenGrounded = drivenGrounded;
+  st.driveForce = driveForce;
+  st.engineBrake = engineBrake;
+}
+
+void CarController::HoldYaw(StepState& st) {
   // Stability control: hold the yaw to what the steering asks for.
+  const CarSetup& s = active_;
+  RigidBody* rb = st.rb;
+  const Vec3 up = st.up;
+  const Vec3 fwd = st.fwd;
+  const float speed = st.speed;
   float yawRate = glm::dot(rb->AngularVelocity(), up);
   const CarWheel* fl = FrontLeftWheel();
   const CarWheel* rl = RearLeftWheel();
@@ -375,30 +444,46 @@ void CarController::OnPhysicsStep() {
   float wheelbase = (fl && rl) ? std::fabs(glm::dot(fl->GetTransform().Position() - rl->GetTransform().Position(), fwd)) : 2.6f;
   float track = (fl && fr) ? Magnitude(fl->GetTransform().Position() - fr->GetTransform().Position()) : 1.5f;
   wheelbase = std::max(wheelbase, 0.5f);
-  const float yawInertia = mass * (wheelbase * wheelbase + track * track) / 12.0f * 1.5f;
-  float wantYaw = forwardSpeed * std::tan(steerAngle_ * Deg2Rad) / wheelbase;
+  const float yawInertia = st.mass * (wheelbase * wheelbase + track * track) / 12.0f * 1.5f;
+  float wantYaw = st.forwardSpeed * std::tan(steerAngle_ * Deg2Rad) / wheelbase;
   if (speed > 1.0f) wantYaw = Clamp(wantYaw, -s.tyreGrip * kGravity / speed, s.tyreGrip * kGravity / speed);
   const float yawError = yawRate - wantYaw;
   if (s.stabilityControl && speed > 3.0f && grounded_ > 0 && std::fabs(yawError) > 0.05f) {
     rb->AddTorque(up * (-yawError * yawInertia * 3.0f));
-    driveForce *= Clamp01(1.0f - std::fabs(yawError));
+    st.driveForce *= Clamp01(1.0f - std::fabs(yawError));
   }
+  st.yawRate = yawRate;
+  st.yawInertia = yawInertia;
+}
 
-  // Tyres.
+void CarController::GripTyres(StepState& st) {
+  const CarSetup& s = active_;
+  RigidBody* rb = st.rb;
+  const float dt = st.dt;
+  const float mass = st.mass;
+  const float speed = st.speed;
+  const float throttle = st.throttle;
+  const float want = st.want;
+  const bool reverse = st.reverse;
+  const float ratio = st.ratio;
+  const int drivenGrounded = st.drivenGrounded;
+  const float driveForce = st.driveForce;
+  const float engineBrake = st.engineBrake;
+  const Vec3 gravity(0.0f, -kGravity, 0.0f);
   const float share = grounded_ > 0 ? mass / grounded_ : mass;
   const bool hold = s.holdAtStandstill && std::fabs(throttle) <= 0.05f && speed < kHoldSpeed;
   // Throttle against the way the car rolls (forward while backing up, reverse while rolling
   // forward) brakes until the car has nearly stopped and the gear can change.
   const float pedal = ((throttle > 0.05f) == reverse && want > 0.05f) ? std::max(inputs_.brake, want) : inputs_.brake;
   int skidding = 0;
-  for (Contact& c : contacts) {
+  for (WheelContact& c : st.contacts) {
     CarWheel* w = c.wheel;
     const float radius = w->Radius();
     w->load_ = c.load;
     w->locked_ = w->spinning_ = w->skidding_ = false;
     if (!w->grounded_) {
       // Free wheels slow down in the air; driven ones follow the engine.
-      const bool spunByEngine = driven(w) && std::fabs(throttle) > 0.05f && !IsShifting();
+      const bool spunByEngine = IsDriven(w) && std::fabs(throttle) > 0.05f && !IsShifting();
       w->rpm_ = spunByEngine ? engineRpm_ / ratio * (gear_ < 0 ? -1.0f : 1.0f) : w->rpm_ * 0.98f;
       w->slipAngle_ = 0.0f;
       w->longitudinalSlip_ = 0.0f;
@@ -409,9 +494,9 @@ void CarController::OnPhysicsStep() {
 
     // The tyre's own axes on the ground.
     const Vec3 n = c.normal;
-    Vec3 heading = engine::Rotate(rot, engine::Rotate(FromEuler({0.0f, w->steerAngle_, 0.0f}), engine::Forward()));
+    Vec3 heading = engine::Rotate(st.rot, engine::Rotate(FromEuler({0.0f, w->steerAngle_, 0.0f}), engine::Forward()));
     Vec3 along = Normalized(ProjectOnPlane(heading, n));
-    if (Magnitude(along) < 0.5f) along = Normalized(ProjectOnPlane(fwd, n));
+    if (Magnitude(along) < 0.5f) along = Normalized(ProjectOnPlane(st.fwd, n));
     const Vec3 side = Normalized(glm::cross(n, along));
     const Vec3 patch = rb->PointVelocity(c.point) - c.groundVelocity;
     const float vLong = glm::dot(patch, along);
@@ -435,8 +520,8 @@ void CarController::OnPhysicsStep() {
     float lat = Lerp(latHeld, latRolling, moving);
 
     // Along: drive, brakes and rolling resistance.
-    float drive = driven(w) && drivenGrounded > 0 ? driveForce / drivenGrounded : 0.0f;
-    if (driven(w) && drivenGrounded > 0 && engineBrake > 0.0f) drive -= Sign(vLong) * engineBrake / drivenGrounded;
+    float drive = IsDriven(w) && drivenGrounded > 0 ? driveForce / drivenGrounded : 0.0f;
+    if (IsDriven(w) && drivenGrounded > 0 && engineBrake > 0.0f) drive -= Sign(vLong) * engineBrake / drivenGrounded;
     float brakeTorque = s.brakeTorque * pedal * (w->IsRear() ? s.rearBrakeShare : 1.0f);
     const bool handbrake = inputs_.handbrake && w->IsRear();
     if (handbrake) brakeTorque += s.handbrakeTorque;
@@ -485,16 +570,23 @@ void CarController::OnPhysicsStep() {
     w->spinAngle_ = std::fmod(w->spinAngle_ + w->rpm_ / 60.0f * 360.0f * dt, 360.0f);
 
     // Tyre forces act between the patch and the centre of mass, so the car leans, not rolls over.
-    const Vec3 at = c.point + n * (glm::dot(com - c.point, n) * kRollInfluence);
+    const Vec3 at = c.point + n * (glm::dot(st.com - c.point, n) * kRollInfluence);
     rb->AddForceAtPoint(along * force.x + side * force.y, at);
   }
+  st.skidding = skidding;
+}
 
-  // Air: gentle drag, and down force while the car touches the ground.
-  if (speed > 0.0f) rb->AddForce(-velocity * (s.aeroDrag * speed));
-  if (grounded_ > 0 && s.downForce > 0.0f) rb->AddForce(-up * (s.downForce * speed));
+void CarController::AddAirForces(const StepState& st) {
+  // Gentle drag, and down force while the car touches the ground.
+  const CarSetup& s = active_;
+  if (st.speed > 0.0f) st.rb->AddForce(-st.velocity * (s.aeroDrag * st.speed));
+  if (grounded_ > 0 && s.downForce > 0.0f) st.rb->AddForce(-st.up * (s.downForce * st.speed));
+}
+
+void CarController::StopSlidingSpin(const StepState& st) {
   // A car sliding on most of its tyres stops turning instead of spinning on and on.
-  if (skidding * 2 >= grounded_ && grounded_ > 0 && std::fabs(yawRate) > 0.3f)
-    rb->AddTorque(up * (-yawRate * yawInertia * 0.8f));
+  if (st.skidding * 2 >= grounded_ && grounded_ > 0 && std::fabs(st.yawRate) > 0.3f)
+    st.rb->AddTorque(st.up * (-st.yawRate * st.yawInertia * 0.8f));
 }
 
 void CarController::PlaceWheelModels() {

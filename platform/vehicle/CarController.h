@@ -5,7 +5,8 @@
 // body up with the wheel's spring and damper, and lets each tyre grip the ground: the engine's
 // torque through the gearbox, the brakes, and the sideways grip that makes the car turn, all
 // within the tyre's friction. Top speed is kept by cutting the engine near the limit; air drag
-// and rolling resistance are gentle. A car standing without throttle holds its brakes.
+// and rolling resistance are gentle. A car standing without throttle holds its brakes. The parts
+// of the step, in order, are listed with the private members below.
 //
 // Tuning comes as a whole CarSetup (ApplySetup) and is used from the next physics step on.
 // Inputs are set by whoever drives the car (the player's controls, the autopilot, a script) and
@@ -127,6 +128,21 @@ class CarController final : public Component {
   void BindHandlers(HandlerTable& table) override;
 
  private:
+  struct WheelContact;
+  struct StepState;
+
+  // The physics step, in this order (each part hands its results on in the StepState):
+  bool BeginStep(StepState& step);               // false (and the wheels at rest) when the car cannot drive now
+  void SteerFrontWheels(const StepState& step);  // the wheels follow the steer input; the lock narrows with speed
+  void FindGround(StepState& step);              // each wheel's ray, its spring and damper
+  void ShareAntiRoll(StepState& step);           // load moves to the compressed side of an axle
+  void RunDrivetrain(StepState& step);           // gear, engine speed, drive force, top speed, engine braking
+  void HoldYaw(StepState& step);                 // stability control
+  void GripTyres(StepState& step);               // per tyre: load, drive, brakes, sideways grip, within friction
+  void AddAirForces(const StepState& step);      // drag and down force
+  void StopSlidingSpin(const StepState& step);   // a car sliding on most tyres stops turning
+  bool IsDriven(const CarWheel* wheel) const;
+
   void TakeSetup();
   void ShiftGears(float drivetrainRpm, float dt);
   float TorqueCurve(float rpm) const;
