@@ -48,6 +48,11 @@ engine::Sequence CinematicOpening(engine::Ref<engine::VehicleCamera> camera, flo
 // (itself included), using `DAnimations` as the scratch list (empty again afterwards).
 void PlayAnimations(engine::SceneObject* parent, std::vector<engine::Ref<engine::TweenAnimation>>& DAnimations);
 
+// What `Next` stores under the mode's selected-mission key: the mission that played, plus 1. The
+// stored number may lie outside the list (it was then clamped when the mission started), so it is
+// not the stored number plus 1.
+void StoreNextMission(std::string_view selectedMissionKey, int playedMission);
+
 // Pause: time scale 0, listener paused, pause panel shown, controls hidden. Resume undoes each.
 void PauseMode(engine::SceneObject* pauseScreen, engine::SceneObject* playerControls);
 void ResumeMode(engine::SceneObject* pauseScreen, engine::SceneObject* playerControls);
