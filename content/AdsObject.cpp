@@ -25,10 +25,12 @@ void AddAdsObject() {
   root->Add<CustomBannerAdLoader>();
   root->Add<RewardedAdLoader>();
   root->Add<AppOpenAdManager>();
-  root->Add<GDPRInitilizationForm>();
-  root->Add<AnalyticsBootstrap>();
-  root->Add<AnalyticsManager>();
   root->Add<DontDestroy>();
+  // The consent flow and analytics live on for the whole run with the adverts, each on its own
+  // object named after its class, so `call AnalyticsManager ...` reaches it.
+  engine::Eng().CreateObject("GDPRInitilizationForm", root)->Add<GDPRInitilizationForm>();
+  engine::Eng().CreateObject("AnalyticsBootstrap", root)->Add<AnalyticsBootstrap>();
+  engine::Eng().CreateObject("AnalyticsManager", root)->Add<AnalyticsManager>();
 
   ads->adsType = AdsType::LiveAds;
   ads->bannerPosition = BannerPosition::BottomCenter;

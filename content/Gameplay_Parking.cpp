@@ -135,7 +135,7 @@ void Obstacle(SceneObject* parent, const ParkingObstacle& ob, int index) {
 SceneObject* Mission(SceneObject* parent, const ParkingMissionLayout& l, int n) {
   SceneObject* mission = engine::Eng().CreateObject(fmt::format("Mission_{}", n), parent);
   auto* handler = mission->Add<ParkingMission_Handler>();
-  handler->MissionStartPosition = Place(mission, "StartPoint", l.startPosition, l.startYaw);
+  handler->MissionStartPosition = Place(mission, "MissionStartPosition", l.startPosition, l.startYaw);
   handler->MissionCompleteReward_Cash = l.cash;
   handler->MissionCompleteReward_Diamond = l.diamond;
 
@@ -212,7 +212,7 @@ void BuildParking(engine::Scene&) {
 
   // The driving screen.
   SceneObject* canvas = ui::MakeCanvas("ParkingCanvas");
-  engine::BuildDashboard(canvas);
+  engine::VehicleDashboard* dashboard = engine::BuildDashboard(canvas);
   SceneObject* controls = ui::MakeFill(canvas, "PlayerControls");
   engine::MobileControls* pads = engine::BuildMobileControls(controls);
   // The mode has its own boost (NOS) and view buttons.
@@ -247,10 +247,22 @@ void BuildParking(engine::Scene&) {
               cameraControl, &ParkingCameraControl::ChangeCamera);
   SceneObject* gauge = ui::MakeRect(controls, "SpeedMeterContainer", ui::At({0.0f, 1.0f}, {240.0f, -90.0f}, {400.0f, 120.0f}));
   auto* meter = gauge->Add<SpeedMeterContainer>();
-  meter->SpeedMeter = ui::MakeProgressBar(gauge, "SpeedMeter", ui::At({0.5f, 0.0f}, {0.0f, 20.0f}, {380.0f, 24.0f}));
-  meter->RpmMeter = ui::MakeProgressBar(gauge, "RpmMeter", ui::At({0.5f, 0.0f}, {0.0f, -12.0f}, {380.0f, 12.0f}));
-  if (auto* speedFill = meter->SpeedMeter->fillRect.Get()) meter->SpeedFill_img = speedFill->Owner()->Get<engine::Image>();
-  meter->Speed_text = ui::MakeLabel(gauge, "Speed_text", "0", ui::text_size::Body, ui::At({0.5f, 1.0f}, {0.0f, -30.0f}, {380.0f, 60.0f}));
+  // The gauge shows speed and engine speed as two bars; the numbers are the dashboard's (the big
+  // speed readout and the gear), each shown once. The gauge gives the rev bar its range, the
+  // dashboard fills it with the rpm.
+  meter->SpeedMeter = ui::MakeProgressBar(gauge, "SpeedMeter", ui::At({0.5f, 0.5f}, {0.0f, 18.0f}, {380.0f, 26.0f}));
+  meter->RpmMeter = ui::MakeProgressBar(gauge, "RpmMeter", ui::At({0.5f, 0.5f}, {0.0f, -22.0f}, {380.0f, 14.0f}));
+  if (auto* speedFill = meter->SpeedMeter->fillRect.Get()) {
+    speedFill->Owner()->SetName("SpeedFill_img");
+    meter->SpeedFill_img = speedFill->Owner()->Get<engine::Image>();
+  }
+  if (auto* rpmFill = meter->RpmMeter->fillRect.Get()) {
+    rpmFill->Owner()->SetName("RpmFill_img");
+    meter->RpmFill_img = rpmFill->Owner()->Get<engine::Image>();
+  }
+  dashboard->rpmBar = meter->RpmMeter;
+  if (auto* rpmNumber = dashboard->rpmLabel.Get()) rpmNumber->Owner()->Hide();  // the rev bar shows it
+  dashboard->rpmLabel = nullptr;
 
   engine::Button* start = ui::MakeButton(canvas, "EngineStart_Btn", "START ENGINE", ui::At({0.5f, 0.0f}, {0.0f, 150.0f}, ui::kButtonSize));
   ui::OnClick(*start, controller, &Parking_Missions_Manager::StartVehicleEngine);
@@ -283,7 +295,7 @@ void BuildParking(engine::Scene&) {
   engine::Image* failedPanel = ui::MakePanel(canvas, "MissionFailedScreen", ui::Centered({0.0f, 0.0f}, {900.0f, 600.0f}), ui::palette::Overlay);
   failedPanel->Owner()->Hide();
 
-  SceneObject* speedParticles = ui::MakeFill(canvas, "SpeedParticles");
+  SceneObject* speedParticles = ui::MakeFill(canvas, "speedParticles");
   for (int i = 0; i < 8; ++i) {
     engine::Image* streak = ui::MakePanel(speedParticles, fmt::format("Streak_{}", i),
                                           ui::At({i % 2 ? 0.08f : 0.92f, 0.1f + 0.1f * i}, {0.0f, 0.0f}, {160.0f, 6.0f}),

@@ -2,7 +2,7 @@
 // "Gameplay_Parking": the parking lot with its numbered missions (content/data/parking.json), the
 // follow and cinematic cameras, the driving screen and the mode's panels.
 //
-// Objects scripts use: Parking_Missions_Manager, Mission_N (with StartPoint, Arrow_3D),
+// Objects scripts use: Parking_Missions_Manager, Mission_N (with MissionStartPosition, Arrow_3D),
 // ParkingSpot_N, PlayerCar, PlayerCamera, EngineStart_Btn, PlayerControls (Pause, ApplyNOS,
 // ChangeCamera), PauseScreen (Resume, Restart, Home), MissionCompleteScreen (Cash_Reward_Txt,
 // Diamond_Reward_Txt, NextBtn, Restart, Home), ParkingFillEffect, VictoryEffects, LoadingManager.

@@ -27,7 +27,7 @@ LoadingManager& AddLoader() {
   ui::MakeLabel(panel, "LoadingTitle", "LOADING", ui::text_size::Heading, ui::Centered({0.0f, 110.0f}, {900.0f, 110.0f}),
                 ui::palette::Text, true);
 
-  engine::SceneObject* dots = ui::MakeRect(panel, "LoadingDots", ui::Centered({0.0f, 10.0f}, {220.0f, 48.0f}));
+  engine::SceneObject* dots = ui::MakeRect(panel, "LoadingImage", ui::Centered({0.0f, 10.0f}, {220.0f, 48.0f}));
   auto* dotAnimation = dots->Add<LoadingImage>();
   for (int i = 0; i < kDotCount; ++i) {
     float x = (static_cast<float>(i) - (kDotCount - 1) * 0.5f) * kDotSpacing;

@@ -4,6 +4,7 @@
 
 #include "content/UiKit.h"
 #include "content/cars/Garage.h"
+#include "modes/VehicleLinks.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/sdk/StoreData.h"
@@ -56,6 +57,7 @@ void BuildDemoScene(engine::Scene&) {
 
 void RegisterScenes(engine::Engine& engine) {
   engine::RegisterStoreData(engine.GetService<engine::Resources>());  // the build's store account
+  InstallVehicleGameLinks(engine);  // brake lights, cabin light, garage and city checks of the cars
   engine.RegisterScene(std::string(kSplashScene), BuildSplash);
   cars::RegisterCarContent(engine);
   engine.RegisterScene(std::string(kMainMenuScene), WithGarage(BuildMainMenu));

@@ -25,4 +25,9 @@ void TireWidth::ShowTireWidth() {
   if (auto variant = Width[static_cast<size_t>(level)]) variant->Show();
 }
 
+void TireWidth::ListReferences(engine::ReferenceList& refs) {
+  refs.Add("Rim", Rim);
+  refs.Add("Width", Width);
+}
+
 }  // namespace backlot

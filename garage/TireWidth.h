@@ -18,6 +18,8 @@ class TireWidth : public engine::Component {
   // Shows the variant of the width being previewed in the garage, else of the current car's
   // record. Throws when that level has no variant (after hiding them all).
   void ShowTireWidth();
+
+  void ListReferences(engine::ReferenceList& refs) override;
 };
 
 }  // namespace backlot

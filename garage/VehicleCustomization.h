@@ -12,6 +12,11 @@ class VehicleCustomization : public engine::Component {
  public:
   std::vector<engine::Ref<engine::SceneObject>> Spoilers;  // indexed by SavedSpoiler_index
   std::vector<engine::Ref<engine::SceneObject>> Skoopers;  // scoops, indexed by SavedSkooper_index
+
+  void ListReferences(engine::ReferenceList& refs) override {
+    refs.Add("Spoilers", Spoilers);
+    refs.Add("Skoopers", Skoopers);
+  }
 };
 
 }  // namespace backlot

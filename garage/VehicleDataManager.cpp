@@ -302,4 +302,10 @@ void VehicleDataManager::BindHandlers(engine::HandlerTable& table) {
   table.Add("CheckRimsColor", &VehicleDataManager::CheckRimsColor);
 }
 
+void VehicleDataManager::ListReferences(engine::ReferenceList& refs) {
+  refs.Add("vehicleCustomization", vehicleCustomization);
+  refs.Add("car", car);
+  refs.Add("wheels", wheels);
+}
+
 }  // namespace backlot

@@ -65,6 +65,7 @@ class VehicleDataManager : public engine::Component {
   std::string RecordFolder() const;  // <data folder>/<Path>/<record name>
   std::string SaveFilePath() const;  // <record folder>/<record name>_Save.txt
 
+  void ListReferences(engine::ReferenceList& refs) override;
   void OnWake() override;
   void OnEnable() override;
   void OnStart() override;

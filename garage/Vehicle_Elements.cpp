@@ -26,4 +26,11 @@ void Vehicle_Elements::BindHandlers(engine::HandlerTable& table) {
   table.Add("DisableFrontLights", &Vehicle_Elements::DisableFrontLights);
 }
 
+void Vehicle_Elements::ListReferences(engine::ReferenceList& refs) {
+  refs.Add("Front_Flares", Front_Flares);
+  refs.Add("Rare_Flares", Rare_Flares);
+  refs.Add("FrontLights", FrontLights);
+  refs.Add("InnerLight", InnerLight);
+}
+
 }  // namespace backlot

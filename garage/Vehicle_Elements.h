@@ -19,6 +19,7 @@ class Vehicle_Elements : public engine::Component {
   void EnableFrontLights();
   void DisableFrontLights();
 
+  void ListReferences(engine::ReferenceList& refs) override;
   void OnEnable() override;
   void BindHandlers(engine::HandlerTable& table) override;
 };

@@ -44,4 +44,8 @@ void CarAudioMixer::BindHandlers(engine::HandlerTable& table) {
   table.Add("ResumeCarAudio", &CarAudioMixer::ResumeCarAudio);
 }
 
+void CarAudioMixer::ListReferences(engine::ReferenceList& refs) {
+  refs.Add("audioSource", audioSource);
+}
+
 }  // namespace backlot

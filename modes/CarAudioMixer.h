@@ -27,6 +27,7 @@ class CarAudioMixer : public engine::Component {
   void PauseCarAudio();
   void ResumeCarAudio();
 
+  void ListReferences(engine::ReferenceList& refs) override;
   void OnWake() override;
   void BindHandlers(engine::HandlerTable& table) override;
 

@@ -9,6 +9,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/log/Log.h"
 #include "platform/physics/Collider.h"
+#include "platform/storage/Prefs.h"
 #include "platform/render/Camera.h"
 #include "platform/tween/TweenAnimation.h"
 #include "platform/vehicle/CarController.h"
@@ -118,6 +119,10 @@ void PlayAnimations(engine::SceneObject* parent, std::vector<engine::Ref<engine:
   for (auto& a : DAnimations)
     if (engine::TweenAnimation* t = a.Get()) t->Restart();
   DAnimations.clear();
+}
+
+void StoreNextMission(keys::IntKey selectedMissionKey, int playedMission) {
+  engine::Prefs().Set(selectedMissionKey, playedMission + 1);
 }
 
 void PauseMode(engine::SceneObject* pauseScreen, engine::SceneObject* playerControls) {

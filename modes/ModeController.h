@@ -8,6 +8,7 @@
 #include "platform/core/Sequence.h"
 #include "platform/math/Math.h"
 #include "platform/vehicle/CarSetup.h"
+#include "shell/PrefKeys.h"
 
 #include <string_view>
 #include <vector>
@@ -47,6 +48,11 @@ engine::Sequence CinematicOpening(engine::Ref<engine::VehicleCamera> camera, flo
 // Restarts, in hierarchy order, the first TweenAnimation of every active object under `parent`
 // (itself included), using `DAnimations` as the scratch list (empty again afterwards).
 void PlayAnimations(engine::SceneObject* parent, std::vector<engine::Ref<engine::TweenAnimation>>& DAnimations);
+
+// What `Next` stores under the mode's selected-mission key: the mission that played, plus 1. The
+// stored number may lie outside the list (it was then clamped when the mission started), so it is
+// not the stored number plus 1.
+void StoreNextMission(keys::IntKey selectedMissionKey, int playedMission);
 
 // Pause: time scale 0, listener paused, pause panel shown, controls hidden. Resume undoes each.
 void PauseMode(engine::SceneObject* pauseScreen, engine::SceneObject* playerControls);

@@ -49,4 +49,9 @@ void ParkingMission_Handler::InstantiatePlayer() {
   controller->UpdateVehicle_Physics();
 }
 
+void ParkingMission_Handler::ListReferences(engine::ReferenceList& refs) {
+  refs.Add("MissionStartPosition", MissionStartPosition);
+  refs.Add("Arrow_3D", Arrow_3D);
+}
+
 }  // namespace backlot

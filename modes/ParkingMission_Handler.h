@@ -25,6 +25,7 @@ class ParkingMission_Handler : public engine::Component {
   // Spawns car "PlayerVehicleID" at the start point and has the controller set it up.
   void InstantiatePlayer();
 
+  void ListReferences(engine::ReferenceList& refs) override;
   void OnStart() override;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/storage/Prefs.h"
+#include "platform/tween/TweenAnimation.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Graphics.h"
 #include "platform/vehicle/CarController.h"
@@ -139,8 +140,7 @@ void LoadThenUnpause(const char* scene) {
 
 void Parking_Missions_Manager::Next() {
   Leave();
-  engine::PrefStore& prefs = engine::Prefs();
-  prefs.Set(keys::CurrentSelectedParkingEvent, prefs.Get(keys::CurrentSelectedParkingEvent) + 1);
+  StoreNextMission(keys::CurrentSelectedParkingEvent, mission_);
   LoadThenUnpause(kParkingScene);
 }
 
@@ -167,6 +167,30 @@ void Parking_Missions_Manager::BindHandlers(engine::HandlerTable& table) {
   table.Add("Home", &Parking_Missions_Manager::Home);
   table.Add("ApplyNOS", &Parking_Missions_Manager::ApplyNOS);
   table.Add("LevelComplete", &Parking_Missions_Manager::LevelComplete);
+}
+
+void Parking_Missions_Manager::ListReferences(engine::ReferenceList& refs) {
+  refs.Add("Missions", Missions);
+  refs.Add("VictoryEffects", VictoryEffects);
+  refs.Add("speedParticles", speedParticles);
+  refs.Add("PlayerCamera", PlayerCamera);
+  refs.Add("parkingTrigger", parkingTrigger);
+  refs.Add("currentPlayer", currentPlayer);
+  refs.Add("PlayerControls", PlayerControls);
+  refs.Add("MissionCompleteScreen", MissionCompleteScreen);
+  refs.Add("MissionFailedScreen", MissionFailedScreen);
+  refs.Add("EngineStart_Btn", EngineStart_Btn);
+  refs.Add("NextBtn", NextBtn);
+  refs.Add("PauseScreen", PauseScreen);
+  refs.Add("ParkingFillEffect", ParkingFillEffect);
+  refs.Add("Cash_Reward_Txt", Cash_Reward_Txt);
+  refs.Add("Diamond_Reward_Txt", Diamond_Reward_Txt);
+  refs.Add("GameplayMusic", GameplayMusic);
+  refs.Add("ParkingTune", ParkingTune);
+  refs.Add("FinishPoint_Music", FinishPoint_Music);
+  refs.Add("FailedAudio", FailedAudio);
+  refs.Add("car_Controller", car_Controller);
+  refs.Add("DAnimations", DAnimations);
 }
 
 }  // namespace backlot

@@ -64,6 +64,7 @@ class Parking_Missions_Manager : public engine::Component {
   void Home();
   void ApplyNOS();
 
+  void ListReferences(engine::ReferenceList& refs) override;
   void OnStart() override;
   void OnFrame() override;
   void BindHandlers(engine::HandlerTable& table) override;

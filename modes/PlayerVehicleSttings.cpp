@@ -31,4 +31,10 @@ void PlayerVehicleSttings::BindHandlers(engine::HandlerTable& table) {
   table.Add("StartSpeedBoost", &PlayerVehicleSttings::StartSpeedBoost);
 }
 
+void PlayerVehicleSttings::ListReferences(engine::ReferenceList& refs) {
+  refs.Add("rb", rb);
+  refs.Add("jumpAnchor", jumpAnchor);
+  refs.Add("SpeedParticles", SpeedParticles);
+}
+
 }  // namespace backlot

@@ -24,6 +24,7 @@ class PlayerVehicleSttings : public engine::Component {
   // One boost: no cooldown, no charge, no limit.
   void StartSpeedBoost();
 
+  void ListReferences(engine::ReferenceList& refs) override;
   void OnStart() override;
   void BindHandlers(engine::HandlerTable& table) override;
 };

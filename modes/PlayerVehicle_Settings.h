@@ -78,6 +78,7 @@ class PlayerVehicle_Settings : public engine::Component {
   engine::Ref<engine::AudioSource> audioFx;         // unused
   engine::Ref<engine::RigidBody> carRB;             // unused
 
+  void ListReferences(engine::ReferenceList& refs) override;
   void OnEnable() override;
   void OnFrame() override;
 

@@ -33,4 +33,14 @@ void SpeedMeterContainer::OnFrame() {
   if (auto* fill = SpeedFill_img.Get()) fill->color = BandColor(meter ? meter->Value() : static_cast<float>(speed));
 }
 
+void SpeedMeterContainer::ListReferences(engine::ReferenceList& refs) {
+  refs.Add("SpeedMeter", SpeedMeter);
+  refs.Add("RpmMeter", RpmMeter);
+  refs.Add("SpeedFill_img", SpeedFill_img);
+  refs.Add("RpmFill_img", RpmFill_img);
+  refs.Add("Speed_text", Speed_text);
+  refs.Add("Rpm_text", Rpm_text);
+  refs.Add("car_Controller", car_Controller);
+}
+
 }  // namespace backlot

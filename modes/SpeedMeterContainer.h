@@ -27,6 +27,7 @@ class SpeedMeterContainer : public engine::Component {
   // The band colour for a gauge value.
   static engine::Color BandColor(float value);
 
+  void ListReferences(engine::ReferenceList& refs) override;
   void OnEnable() override;
   void OnFrame() override;
 };

@@ -228,4 +228,13 @@ engine::Sequence adLoadingCanvas::HideLater(engine::Ref<engine::SceneObject> ove
   if (overlay) overlay->Hide();
 }
 
+void AdsManager::ListReferences(engine::ReferenceList& refs) {
+  refs.Add("interstitialLoader", interstitialLoader);
+  refs.Add("bannerLoader", bannerLoader);
+  refs.Add("customBannerLoader", customBannerLoader);
+  refs.Add("rewardedLoader", rewardedLoader);
+  refs.Add("appOpenManager", appOpenManager);
+  refs.Add("adLoadingBG", adLoadingBG);
+}
+
 }  // namespace backlot

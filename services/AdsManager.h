@@ -40,6 +40,7 @@ class AdsManager : public engine::Component {
   bool rewardedBool = false;
   ANRHandler handler;  // the ANR watchdog, run once when the manager starts
 
+  void ListReferences(engine::ReferenceList& refs) override;
  private:
   bool adsLoaded = false;  // set by the SDK's initialisation callback
   bool isPaused = false;   // between an application pause and the next resume

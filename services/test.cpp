@@ -40,4 +40,8 @@ void test::SetBanner_BottomCenter() { Reset(BannerPosition::BottomCenter); }
 void test::SetBanner_BottomRight() { Reset(BannerPosition::BottomRight); }
 void test::SetBanner_BottomLeft() { Reset(BannerPosition::BottomLeft); }
 
+void test::ListReferences(engine::ReferenceList& refs) {
+  refs.Add("storeText", storeText);
+}
+
 }  // namespace backlot

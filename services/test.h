@@ -25,6 +25,7 @@ class test : public engine::Component {
   void SetBanner_BottomRight();
   void SetBanner_BottomLeft();
 
+  void ListReferences(engine::ReferenceList& refs) override;
   void OnStart() override;
   void BindHandlers(engine::HandlerTable& table) override;
 

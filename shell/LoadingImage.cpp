@@ -37,4 +37,8 @@ engine::Sequence LoadingImage::Animate(engine::Ref<LoadingImage> self) {
   }
 }
 
+void LoadingImage::ListReferences(engine::ReferenceList& refs) {
+  refs.Add("Dots", Dots);
+}
+
 }  // namespace backlot

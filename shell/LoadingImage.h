@@ -16,6 +16,7 @@ class LoadingImage : public engine::Component {
  public:
   std::vector<engine::Ref<engine::SceneObject>> Dots;  // the dots in the order they appear
 
+  void ListReferences(engine::ReferenceList& refs) override;
   void OnStart() override;
 
  private:

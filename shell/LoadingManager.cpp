@@ -60,4 +60,9 @@ engine::Sequence LoadingManager::LoadAsync(engine::Ref<LoadingManager> self) {
   }
 }
 
+void LoadingManager::ListReferences(engine::ReferenceList& refs) {
+  refs.Add("LoadingPanel", LoadingPanel);
+  refs.Add("sliderBar", sliderBar);
+}
+
 }  // namespace backlot

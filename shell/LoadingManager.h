@@ -28,6 +28,7 @@ class LoadingManager : public engine::Component {
   // The one entry point for scene changes (buttons bind it by name as "LoadScene").
   void LoadScene(const std::string& Scene);
 
+  void ListReferences(engine::ReferenceList& refs) override;
   void OnWake() override;
   void BindHandlers(engine::HandlerTable& table) override;
 

@@ -77,4 +77,9 @@ engine::Sequence Splash::SplashLoad(engine::Ref<Splash> self, std::string sceneN
     text.OnComplete(openTarget);  // a splash without a bar still moves on when the text is full
 }
 
+void Splash::ListReferences(engine::ReferenceList& refs) {
+  refs.Add("loadingText", loadingText);
+  refs.Add("sliderBar", sliderBar);
+}
+
 }  // namespace backlot

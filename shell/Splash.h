@@ -39,6 +39,7 @@ class Splash : public engine::Component {
   // The run-wide splash record (created by the first splash of the run), or nullptr.
   static SplashRun* Run();
 
+  void ListReferences(engine::ReferenceList& refs) override;
   void OnStart() override;
   void OnFrame() override;
 

@@ -399,7 +399,7 @@ void BuildCarTemplate(SceneObject& root, int carIndex) {
   auto* boost = root.Add<PlayerVehicleSttings>();
   boost->SpeedBoostThrust = 250.0f;           // m/s² for one physics step: about +18 km/h a press
   boost->jumpForce = car.tuning.mass * 1.4f;  // a lift of about 1.4 m/s, whatever the car weighs
-  boost->jumpAnchor = Group(&root, "JumpAnchor", {0.0f, f.waist, f.halfLength * 0.7f});
+  boost->jumpAnchor = Group(&root, "jumpAnchor", {0.0f, f.waist, f.halfLength * 0.7f});
   root.Add<PlayerVehicle_Settings>()->CanCalculateDistance = true;
   SceneObject* voice = Group(&root, "EngineSound", {0.0f, f.waist, f.frontAxle});
   auto* engineSource = voice->Add<engine::AudioSource>();

@@ -10,6 +10,7 @@
 //   OnDisable   each time it stops being live
 //   OnDestroy   once, when destroyed, if it was woken
 // Exceptions thrown from any hook or handler are caught and logged; the game goes on.
+#include "platform/core/Fields.h"
 #include "platform/core/Handlers.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Sequence.h"
@@ -67,6 +68,10 @@ class Component : public HandleOwner {
   virtual void BindHandlers(HandlerTable&) {}
   const HandlerTable& Handlers() const;
   HandlerResult CallHandler(std::string_view name, std::span<const std::string> args = {});
+
+  // --- referencing fields ---------------------------------------------------------------------
+  // Override to list the fields that reference scene objects or components: refs.Add("NextBtn", NextBtn).
+  virtual void ListReferences(ReferenceList&) {}
 
   // --- timed sequences -----------------------------------------------------------------------
   // Runs the sequence at once up to its first wait. Refused (logged, returns 0) when the object is

@@ -33,4 +33,8 @@ void CarEngineSound::OnDisable() {
   if (AudioSource* s = source.Get()) s->Stop();
 }
 
+void CarEngineSound::ListReferences(ReferenceList& refs) {
+  refs.Add("source", source);
+}
+
 }  // namespace engine

@@ -17,6 +17,7 @@ class CarEngineSound final : public Component {
   float idleVolume = 0.35f;  // level with the throttle released
   float fullVolume = 0.8f;   // level at full throttle
 
+  void ListReferences(ReferenceList& refs) override;
   void OnFrame() override;
   void OnDisable() override;
 

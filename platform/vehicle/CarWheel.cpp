@@ -29,4 +29,8 @@ void CarWheel::SetRadius(float metres) {
   radius_ = metres;
 }
 
+void CarWheel::ListReferences(ReferenceList& refs) {
+  refs.Add("model", model);
+}
+
 }  // namespace engine

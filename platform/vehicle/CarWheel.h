@@ -66,6 +66,7 @@ class CarWheel final : public Component {
   // Degrees the wheel has turned about its axle since it was created (for the model).
   float SpinAngle() const { return spinAngle_; }
 
+  void ListReferences(ReferenceList& refs) override;
  private:
   friend class CarController;
 

@@ -34,4 +34,8 @@ void ExhaustEffect::OnFrame() {
   puff->emissionRate = idleSmokeRate + (fullSmokeRate - idleSmokeRate) * std::fmin(1.0f, 0.5f * revs + 0.5f * load);
 }
 
+void ExhaustEffect::ListReferences(ReferenceList& refs) {
+  refs.Add("smoke", smoke);
+}
+
 }  // namespace engine

@@ -22,6 +22,7 @@ class ExhaustEffect final : public Component {
   // The car this exhaust belongs to (found among its parents); may be null.
   CarController* Car() const;
 
+  void ListReferences(ReferenceList& refs) override;
   void OnEnable() override;
   void OnFrame() override;
 

@@ -269,4 +269,19 @@ MobileControls* BuildMobileControls(SceneObject* canvas) {
   return controls;
 }
 
+void MobileControls::ListReferences(ReferenceList& refs) {
+  refs.Add("throttleButton", throttleButton);
+  refs.Add("brakeButton", brakeButton);
+  refs.Add("leftButton", leftButton);
+  refs.Add("rightButton", rightButton);
+  refs.Add("handbrakeButton", handbrakeButton);
+  refs.Add("boostButton", boostButton);
+  refs.Add("changeCameraButton", changeCameraButton);
+  refs.Add("steeringWheel", steeringWheel);
+}
+
+void CarUserControl::ListReferences(ReferenceList& refs) {
+  refs.Add("camera", camera);
+}
+
 }  // namespace engine

@@ -67,6 +67,7 @@ class MobileControls final : public Component {
   // Degrees the on-screen wheel is turned (positive: clockwise, to the right).
   float SteeringWheelAngle() const { return wheelAngle_; }
 
+  void ListReferences(ReferenceList& refs) override;
   void OnEnable() override;
   void OnFrame() override { Output(); }
 
@@ -103,6 +104,7 @@ class CarUserControl final : public Component {
   bool useMobileControls = true;
   Ref<VehicleCamera> camera;  // gets the change-view presses; empty: the first follow camera found
 
+  void ListReferences(ReferenceList& refs) override;
   void OnFrame() override;
 
  private:

@@ -175,4 +175,10 @@ VehicleCamera* BuildVehicleCamera(SceneObject* parent, std::string name) {
   return follow;
 }
 
+void VehicleCamera::ListReferences(ReferenceList& refs) {
+  refs.Add("target", target);
+  refs.Add("hoodCamera", hoodCamera);
+  refs.Add("cinematicCamera", cinematicCamera);
+}
+
 }  // namespace engine

@@ -93,6 +93,7 @@ class VehicleCamera final : public Component {
   // Jumps to the view's place at once on the next late frame.
   void Snap() { snapped_ = false; }
 
+  void ListReferences(ReferenceList& refs) override;
   void OnEnable() override;
   void OnLateFrame() override;
   void BindHandlers(HandlerTable& table) override;

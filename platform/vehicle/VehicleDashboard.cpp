@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/UIRect.h"
 #include "platform/vehicle/VehicleSceneManager.h"
@@ -30,7 +31,12 @@ void VehicleDashboard::Refresh() {
     std::string text = std::to_string(static_cast<long>(std::lround(kmh)));
     if (label->text != text) label->text = std::move(text);
   }
-  if (Text* label = rpmLabel.Get()) label->text = std::to_string(static_cast<long>(std::lround(c ? c->EngineRpm() : 0.0f)));
+  const float rpm = c ? c->EngineRpm() : 0.0f;
+  if (Text* label = rpmLabel.Get()) label->text = std::to_string(static_cast<long>(std::lround(rpm)));
+  if (Slider* bar = rpmBar.Get()) {
+    if (c && bar->MaxValue() != c->MaxEngineRpm()) bar->SetMaxValue(c->MaxEngineRpm());
+    bar->SetValue(rpm);
+  }
   if (Text* label = gearLabel.Get()) {
     int gear = c ? c->CurrentGear() : 0;
     label->text = gear < 0 ? "R" : gear == 0 ? "N" : std::to_string(gear);
@@ -77,6 +83,14 @@ VehicleDashboard* BuildDashboard(SceneObject* canvas) {
   dash->rpmLabel = Label(root, "RpmLabel", "0", {60.0f, 160.0f}, {260.0f, 50.0f}, 32.0f);
   dash->gearLabel = Label(root, "GearLabel", "1", {200.0f, 160.0f}, {130.0f, 50.0f}, 40.0f);
   return dash;
+}
+
+void VehicleDashboard::ListReferences(ReferenceList& refs) {
+  refs.Add("car", car);
+  refs.Add("speedLabel", speedLabel);
+  refs.Add("rpmLabel", rpmLabel);
+  refs.Add("gearLabel", gearLabel);
+  refs.Add("rpmBar", rpmBar);
 }
 
 }  // namespace engine

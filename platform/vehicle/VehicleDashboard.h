@@ -11,6 +11,7 @@
 namespace engine {
 
 class SceneObject;
+class Slider;
 class Text;
 
 class VehicleDashboard final : public Component {
@@ -21,11 +22,13 @@ class VehicleDashboard final : public Component {
   Ref<Text> speedLabel;    // whole km/h only; may be empty
   Ref<Text> rpmLabel;      // engine speed in rpm; may be empty
   Ref<Text> gearLabel;     // "R", "N", "1".."9"; may be empty
+  Ref<Slider> rpmBar;      // filled with the engine speed, from 0 to the car's maximum rpm; may be empty
 
   CarController* Car() const;
   // Writes the labels now (every frame does it too).
   void Refresh();
 
+  void ListReferences(ReferenceList& refs) override;
   void OnEnable() override;
   void OnPhysicsStep() override { Refresh(); }
   void OnFrame() override { Refresh(); }

@@ -88,7 +88,7 @@ class ParkingTest : public ::testing::Test {
       engine::SceneObject* m = e.CreateObject("Mission_" + std::to_string(n));
       auto* handler = m->Add<ParkingMission_Handler>();
       const float x = 40.0f * n;
-      handler->MissionStartPosition = e.CreateObject("StartPoint", m);
+      handler->MissionStartPosition = e.CreateObject("MissionStartPosition", m);
       handler->MissionStartPosition->GetTransform().SetPosition({x, 0.05f, 0.0f});
       handler->Arrow_3D = e.CreateObject("Arrow_3D", m);
       handler->MissionCompleteReward_Cash = kCash[n];

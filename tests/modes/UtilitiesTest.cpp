@@ -177,7 +177,7 @@ class SpeedGaugeTest : public UtilitiesTest {
     gauge = g->Add<SpeedMeterContainer>();
     gauge->SpeedMeter = e_->CreateObject("SpeedMeter", g)->Add<engine::Slider>();
     gauge->RpmMeter = e_->CreateObject("RpmMeter", g)->Add<engine::Slider>();
-    gauge->SpeedFill_img = e_->CreateObject("Fill", gauge->SpeedMeter->Owner())->Add<engine::Image>();
+    gauge->SpeedFill_img = e_->CreateObject("SpeedFill_img", gauge->SpeedMeter->Owner())->Add<engine::Image>();
     gauge->Speed_text = e_->CreateObject("Speed_text", g)->Add<engine::Text>("-");
   }
   // Gives the shown car this speed over the ground and runs a frame without a physics step, so the

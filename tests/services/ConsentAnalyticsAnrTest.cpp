@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
     Anr, AnrStart,
     ::testing::Values(
         AnrCase{"no_store_data", std::nullopt, false, {"'storeData' not found, ANR-Threads will not be analysed."}, {}, false},
-        AnrCase{"desktop_match_only_logs", kWatched, false, {"STORE MATCHED = " + kWatched}, {}, true},
+        AnrCase{"desktop_match_runs_the_watchdog_in_process", kWatched, false, {"STORE MATCHED = " + kWatched}, {}, true},
         AnrCase{"android_match_starts_the_plugin",
                 kWatched,
                 true,

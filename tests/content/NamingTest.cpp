@@ -1,0 +1,182 @@
+// The naming contract of the shipped content: an object that a component field references carries
+// the field's name, and the entries of a list field are numbered after it (`Missions` holds
+// Mission_0, Mission_1, ...; `Width` holds Width_0, ...). Every registered scene is started
+// headless and walked, and so is every car and wheel template, so a new scene cannot drift.
+#include "app/Game.h"
+#include "content/cars/CarContent.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
+#include "platform/core/SceneObject.h"
+#include "platform/log/Log.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace backlot {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Fields outside the contract, each with its reason. "*": every field of the class.
+struct Exception {
+  std::string_view type;
+  std::string_view field;
+  std::string_view reason;
+};
+constexpr Exception kExceptions[] = {
+    {"VehicleDashboard", "*", "the vehicle package names its own labels; its rev bar is the speed gauge's RpmMeter"},
+    {"VehicleCamera", "*", "the vehicle package names its camera rig (HoodCamera, CinematicCameraSystem)"},
+    {"MobileControls", "*", "the vehicle package names its on-screen pads after what they do"},
+    {"CarWheel", "model", "a wheel model is named after its corner (FrontLeftWheel, ...)"},
+    {"CarEngineSound", "source", "the engine's voice is the car's EngineSound object"},
+    {"CarAudioMixer", "audioSource", "collected at run time: every sound in the car's hierarchy"},
+    {"VehicleDataManager", "wheels", "wheel instances keep their wheel template's name"},
+};
+
+bool Excepted(std::string_view type, std::string_view field) {
+  for (const Exception& e : kExceptions)
+    if (e.type == type && (e.field == "*" || e.field == field)) return true;
+  return false;
+}
+
+// What a list entry must be called: the field's name, or the name without its plural "s",
+// followed by "_" and the entry's position.
+bool ListEntryNamed(std::string_view name, std::string_view field, size_t index) {
+  const std::string suffix = "_" + std::to_string(index);
+  auto stemmed = [&](std::string_view stem) { return name == std::string(stem) + suffix; };
+  if (stemmed(field)) return true;
+  return field.size() > 1 && field.back() == 's' && stemmed(field.substr(0, field.size() - 1));
+}
+
+// Every breach under `root`, as "<object path>: <Type>.<field> -> <name>"; `checked` counts the
+// references looked at.
+void CollectBreaches(const engine::SceneObject& root, std::vector<std::string>& out, int* checked = nullptr) {
+  for (const auto& c : root.Components()) {
+    engine::ReferenceList refs;
+    c->ListReferences(refs);
+    for (const engine::ReferenceField& f : refs.Fields()) {
+      if (Excepted(c->TypeName(), f.name)) continue;
+      for (size_t i = 0; i < f.objects.size(); ++i) {
+        const engine::SceneObject* o = f.objects[i];
+        // Empty, a component beside it on its own object, or the spawned player's car (the
+        // contract calls it PlayerCar, whatever field holds it).
+        if (!o || o == &root || o->Name() == "PlayerCar") continue;
+        if (checked) ++*checked;
+        const bool ok = f.list ? ListEntryNamed(o->Name(), f.name, i) : o->Name() == f.name;
+        if (!ok)
+          out.push_back(fmt::format("{}: {}.{}{} -> {}", root.Path(), c->TypeName(), f.name,
+                                    f.list ? fmt::format("[{}]", i) : std::string(), o->Name()));
+      }
+    }
+  }
+  for (size_t i = 0; i < root.ChildCount(); ++i) CollectBreaches(*root.Child(i), out, checked);
+}
+
+std::string Lines(const std::vector<std::string>& v) {
+  std::string s;
+  for (const auto& l : v) s += "\n  " + l;
+  return s;
+}
+
+class Naming : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::log::SetConsole(false);
+    engine::log::ClearCaptured();
+  }
+  void TearDown() override {
+    game_.reset();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    engine::log::SetConsole(true);
+  }
+  engine::Engine& StartGame(const std::string& scene) {
+    game_.reset();
+    dir_ = fs::temp_directory_path() / fmt::format("bl_naming_{}", ::getpid());
+    fs::remove_all(dir_);
+    GameOptions o;
+    o.headless = true;
+    o.dataDir = dir_.string();
+    o.startScene = scene;
+    game_ = std::make_unique<Game>(o);
+    std::string error;
+    EXPECT_TRUE(game_->Setup(&error)) << error;
+    return game_->GetEngine();
+  }
+  void Run(double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60.0); ++i) game_->Frame(1.0 / 60.0);
+  }
+
+  fs::path dir_;
+  std::unique_ptr<Game> game_;
+};
+
+// Half a second in: the parking car is spawned and its sounds collected; the splash is still up.
+TEST_F(Naming, EveryReferencedObjectOfEveryShippedSceneCarriesItsFieldsName) {
+  const std::vector<std::string> scenes = StartGame("Splash").SceneNames();
+  ASSERT_GE(scenes.size(), 5u);
+  int checked = 0;
+  for (const std::string& scene : scenes) {
+    SCOPED_TRACE(scene);
+    engine::Engine& e = StartGame(scene);
+    game_->Boot();
+    Run(0.5);
+    std::vector<std::string> breaches;
+    for (engine::Scene* s : e.LoadedScenes())
+      for (const auto& root : s->Roots()) CollectBreaches(*root, breaches, &checked);
+    EXPECT_TRUE(breaches.empty()) << "in " << e.ActiveSceneName() << ":" << Lines(breaches);
+  }
+  EXPECT_GT(checked, 100) << "the walk found the scenes' references";
+}
+
+TEST_F(Naming, EveryCarAndWheelTemplateNamesItsReferencedParts) {
+  engine::Engine& e = StartGame("Splash");
+  const content::cars::GarageContent& content = content::cars::LoadedContent();
+  ASSERT_FALSE(content.cars.empty());
+  std::vector<std::string> names;
+  for (const auto& car : content.cars) names.push_back(car.templateName);
+  for (const auto& wheel : content.wheels) names.push_back(wheel.templateName);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    engine::SceneObject* prototype = e.Prototype(name);
+    ASSERT_NE(prototype, nullptr);
+    std::vector<std::string> breaches;
+    int checked = 0;
+    CollectBreaches(*prototype, breaches, &checked);
+    EXPECT_TRUE(breaches.empty()) << Lines(breaches);
+    EXPECT_GT(checked, 0);
+  }
+}
+
+// The check itself: a renamed start point and a list entry out of its place are both found.
+TEST_F(Naming, ARenamedObjectOrAMisnumberedEntryIsABreach) {
+  engine::Engine& e = StartGame("Gameplay_Parking");
+  game_->Boot();
+  Run(0.1);
+  engine::SceneObject* manager = e.Find("Parking_Missions_Manager");
+  engine::SceneObject* mission = e.Find("Mission_0");
+  ASSERT_NE(manager, nullptr);
+  ASSERT_NE(mission, nullptr);
+  std::vector<std::string> breaches;
+  CollectBreaches(*mission, breaches);
+  ASSERT_TRUE(breaches.empty()) << Lines(breaches);
+
+  mission->FindChild("MissionStartPosition")->SetName("StartPoint");
+  CollectBreaches(*mission, breaches);
+  EXPECT_EQ(breaches, std::vector<std::string>{"Missions/Mission_0: ParkingMission_Handler.MissionStartPosition -> StartPoint"});
+
+  breaches.clear();
+  mission->SetName("Mission_5");
+  CollectBreaches(*manager, breaches);
+  EXPECT_EQ(breaches, std::vector<std::string>{"Parking_Missions_Manager: Parking_Missions_Manager.Missions[0] -> Mission_5"});
+}
+
+}  // namespace
+}  // namespace backlot
