@@ -46,4 +46,8 @@ void Clutch_Script::OnFrame() {
   timer += engine::GameClock().Delta();
 }
 
+// Shown again, the body waits for the first frame's pose instead of jumping ahead by the time
+// it was away.
+void Clutch_Script::OnDisable() { shown_ = false; }
+
 }  // namespace backlot

@@ -19,6 +19,7 @@ class Clutch_Script : public engine::Component {
   void OnStart() override;
   void OnPhysicsStep() override;
   void OnFrame() override;
+  void OnDisable() override;
 
  private:
   // The spin at `time`; false (after one error line) when the numbers are not finite.

@@ -51,4 +51,8 @@ void HammerScript::OnFrame() {
   timer += engine::GameClock().Delta();
 }
 
+// Shown again, the body waits for the first frame's pose instead of jumping ahead by the time
+// it was away.
+void HammerScript::OnDisable() { shown_ = false; }
+
 }  // namespace backlot

@@ -27,6 +27,7 @@ class HammerScript : public engine::Component {
   void OnStart() override;
   void OnPhysicsStep() override;
   void OnFrame() override;
+  void OnDisable() override;
 
  private:
   // The swing at `time`; false (after one error line) when the numbers are not finite.

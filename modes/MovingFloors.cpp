@@ -48,20 +48,33 @@ void MovingFloors::OnStart() {
                        "nearest, the {} point, and leaves from where it stands",
                        Owner()->Path(), here.x, here.y, here.z, kPointNames[nearest]);
   point_ = found >= 0 ? found : nearest;
-  StartSequence(Schedule(this, found < 0));
+  schedule_ = StartSequence(Schedule(this, false));
 }
 
-engine::Sequence MovingFloors::Schedule(engine::Ref<MovingFloors> self, bool offPoint) {
+void MovingFloors::OnEnable() {
+  // Hiding the floor stopped its schedule: shown again, it finishes the leg under way, or rests
+  // afresh at the point it stood at, and keeps its cycle.
+  if (WasStarted() && point_ >= 0 && !IsSequenceRunning(schedule_))
+    schedule_ = StartSequence(Schedule(this, CanMove && fraction < 1.0f));
+}
+
+engine::Sequence MovingFloors::Schedule(engine::Ref<MovingFloors> self, bool midLeg) {
+  if (midLeg) {
+    co_await engine::WaitUntil([self] { return !self || self->fraction >= 1.0f; });
+    if (!self) co_return;
+  }
   for (;;) {
     co_await engine::Wait(self->waitTime);
     if (!self) co_return;
     const int next = (self->point_ + 1) % 3;
     self->CanMove = false;
-    // Off its points, the first leg leaves from where the floor stands, so it never jumps.
-    self->initialPos = offPoint ? self->GetTransform().Position() : self->Point(self->point_);
+    // Off its point (placed elsewhere, or moved by hand), the leg leaves from where the floor
+    // stands, so it never jumps.
+    const engine::Vec3 here = self->GetTransform().Position();
+    const engine::Vec3 point = self->Point(self->point_);
+    self->initialPos = engine::Approximately(here, point) ? point : here;
     self->FinalPos = self->Point(next);
     self->leg_ = next;
-    offPoint = false;
     co_await engine::Wait(1.0);
     if (!self) co_return;
     self->fraction = 0.0f;

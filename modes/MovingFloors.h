@@ -13,6 +13,7 @@
 #include "platform/core/Sequence.h"
 #include "platform/math/Math.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace backlot {
@@ -36,15 +37,18 @@ class MovingFloors : public engine::Component {
   // True while the floor stands still at one of its points.
   bool Resting() const { return point_ >= 0 && !(CanMove && fraction < 1.0f); }
 
+  void OnEnable() override;
   void OnStart() override;
   void OnPhysicsStep() override;
 
  private:
   engine::Vec3 Point(int index) const;
-  static engine::Sequence Schedule(engine::Ref<MovingFloors> self, bool offPoint);
+  // The rest-and-travel cycle; `midLeg` first finishes a leg under way.
+  static engine::Sequence Schedule(engine::Ref<MovingFloors> self, bool midLeg);
 
   int point_ = -1;
   int leg_ = -1;                     // the point the current leg ends at
+  uint64_t schedule_ = 0;            // the running cycle's sequence
   engine::Vec3 lastVelocity_{0.0f};  // m/s of the last step's move, to hand changes to riders
   std::vector<engine::Ref<MovingPlatform>> platforms_;  // carrying volumes on the deck
 };

@@ -185,6 +185,20 @@ TEST_F(MovingObstaclesTest, FloorPushesABoxInItsWay) {
   (void)floor;
 }
 
+TEST_F(MovingObstaclesTest, FloorHiddenMidLegFinishesItWhenShownAgain) {
+  const Vec3 start(0, 0, 20), mid(0, 0, 40), final(20, 0, 40);
+  MovingFloors* floor = Floor(start, start, mid, final);
+  RunUntil(5.0);
+  floor->Owner()->Hide();
+  RunUntil(8.0);
+  EXPECT_NEAR(floor->GetTransform().Position().z, 30.0f, 0.2f) << "a hidden floor stands still";
+  floor->Owner()->Show();
+  RunUntil(9.02);  // the second half of the leg
+  EXPECT_TRUE(engine::Approximately(floor->GetTransform().Position(), mid));
+  RunUntil(15.02);  // rests 4 s, then the next leg
+  EXPECT_TRUE(engine::Approximately(floor->GetTransform().Position(), final));
+}
+
 struct FaultCase {
   const char* name;
   Vec3 at;            // where the floor stands
@@ -272,6 +286,17 @@ TEST_F(HammerTest, ItsBodyFollowsTheSwingEveryPhysicsStep) {
     ++checked;
   }
   EXPECT_GT(checked, 200);
+
+  // Hidden for a while and shown again, it takes up the swing where its timer stood, without a
+  // jump the body would strike with (the first step may carry one frame's turn on top of its own,
+  // a jump by the time away would be a hundred times more).
+  h->Owner()->Hide();
+  for (int i = 0; i < 100; ++i) E().Frame(kFrame);
+  h->Owner()->Show();
+  for (int i = 0; i < 30; ++i) {
+    E().Frame(kFrame);
+    EXPECT_LT(std::fabs(body->AngularVelocity().z), 60.0f * engine::Deg2Rad * 2.0f) << "frame " << i << " after showing";
+  }
 }
 
 struct SoundCase {
