@@ -168,7 +168,7 @@ TEST_F(MovingObstaclesTest, FloorRestsFourSecondsAtEachPointAndTravelsEachLegInT
 
 TEST_F(MovingObstaclesTest, FloorPushesABoxInItsWay) {
   const Vec3 start(0, 0, 20), mid(0, 0, 40), final(20, 0, 40);
-  MovingFloors* floor = Floor(start, start, mid, final);
+  Floor(start, start, mid, final);
   engine::SceneObject* box;
   {
     engine::Engine::BuildScope build(E());
@@ -182,7 +182,6 @@ TEST_F(MovingObstaclesTest, FloorPushesABoxInItsWay) {
   }
   RunUntil(6.1);
   EXPECT_GT(box->GetTransform().Position().z, 46.0f) << "the floor's front edge reached 46 m";
-  (void)floor;
 }
 
 TEST_F(MovingObstaclesTest, FloorHiddenMidLegFinishesItWhenShownAgain) {
@@ -419,10 +418,10 @@ TEST_F(MovingObstaclesTest, SpinnerTurnsByTheTangentOfItsTimer) {
 
 // --- carrying platform ----------------------------------------------------------------------------
 
-// How far the car strayed from its place on the deck while the floor travels from `from` s to
-// `to` s, in metres.
 class PlatformTest : public MovingObstaclesTest {
  protected:
+  // How far, in metres, the car strays from its place on the deck while the floor travels from
+  // `from` s to `to` s.
   float StrayDuring(engine::SceneObject* car, MovingFloors* floor, double from, double to) {
     engine::Transform& deck = floor->GetTransform();
     RunUntil(from);
