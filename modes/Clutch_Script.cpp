@@ -1,0 +1,53 @@
+#include "modes/Clutch_Script.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/log/Log.h"
+#include "platform/physics/RigidBody.h"
+
+#include <cmath>
+
+namespace backlot {
+
+void Clutch_Script::OnStart() {
+  auto* body = Owner()->Get<engine::RigidBody>();
+  if (!body || !body->IsKinematic())
+    engine::log::Error("Clutch_Script on {}: no kinematic RigidBody; it spins as hand-moved scenery and pushes nothing",
+                       Owner()->Path());
+}
+
+bool Clutch_Script::Spin(double time, engine::Quat& out) {
+  // tan of a float time stays below about 2.3e7 in size; in double the product never overflows,
+  // and one turn keeps the float angle exact enough.
+  const double degrees = std::fmod(std::tan(time) * static_cast<double>(rotation), 360.0);
+  if (!std::isfinite(degrees)) {
+    if (!reported_)
+      engine::log::Error("Clutch_Script on {}: timer {} and rotation {} give no angle; it stays as it is", Owner()->Path(),
+                         timer, rotation);
+    reported_ = true;
+    return false;
+  }
+  out = engine::AngleAxis(static_cast<float>(degrees), engine::Forward());
+  return true;
+}
+
+void Clutch_Script::OnPhysicsStep() {
+  if (!shown_) return;  // the first frame places it
+  engine::Quat r;
+  if (Spin(shownTimer_ + (engine::GameClock().GameTime() - shownAt_), r)) GetTransform().SetRotation(r);
+}
+
+void Clutch_Script::OnFrame() {
+  engine::Quat r;
+  if (Spin(timer, r)) GetTransform().SetRotation(r);
+  shown_ = true;
+  shownTimer_ = timer;
+  shownAt_ = engine::GameClock().GameTime();
+  timer += engine::GameClock().Delta();
+}
+
+// Shown again, the body waits for the first frame's pose instead of jumping ahead by the time
+// it was away.
+void Clutch_Script::OnDisable() { shown_ = false; }
+
+}  // namespace backlot
