@@ -117,8 +117,8 @@ class MovingObstaclesTest : public ::testing::Test {
   }
 
   engine::SceneObject* SpawnCar(Vec3 at) {
-    engine::Prefs().SetInt(keys::PlayerVehicleID, 0);
-    engine::Prefs().SetInt(keys::CurrentVehicleID, 0);
+    engine::Prefs().Set(keys::PlayerVehicleID, 0);
+    engine::Prefs().Set(keys::CurrentVehicleID, 0);
     engine::SceneObject* car = E().Spawn("Car_0", at, engine::Identity());
     car->SetTag("Player");
     for (engine::BoxCollider* c : car->GetAllInChildren<engine::BoxCollider>()) c->Owner()->SetTag("Player");
