@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/SceneObject.h"
 #include "platform/log/Log.h"
 #include "platform/physics/RigidBody.h"
@@ -54,5 +55,7 @@ void HammerScript::OnFrame() {
 // Shown again, the body waits for the first frame's pose instead of jumping ahead by the time
 // it was away.
 void HammerScript::OnDisable() { shown_ = false; }
+
+void HammerScript::ListReferences(engine::ReferenceList& refs) { refs.Add("aud", aud); }
 
 }  // namespace backlot

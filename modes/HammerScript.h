@@ -28,6 +28,7 @@ class HammerScript : public engine::Component {
   void OnPhysicsStep() override;
   void OnFrame() override;
   void OnDisable() override;
+  void ListReferences(engine::ReferenceList& refs) override;
 
  private:
   // The swing at `time`; false (after one error line) when the numbers are not finite.

@@ -118,7 +118,9 @@ void AdsManager::OnStart() {
       if (AdsManager* m = self.Get()) m->OnInitializationComplete(status);
     });
   } catch (...) {
-    adsLoaded = false;  // no adverts through the manager for the rest of the run
+    // Dropped without a message, so not through RunGuarded (which logs): a failed start only means
+    // no adverts through the manager for the rest of the run.
+    adsLoaded = false;
   }
   handler.AnalyseANRThreads();
 }

@@ -1,11 +1,11 @@
 #include "platform/physics/PhysicsEvents.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/Guarded.h"
 #include "platform/core/SceneObject.h"
-#include "platform/log/Log.h"
 #include "platform/physics/Overlap.h"
 
-#include <exception>
+#include <fmt/format.h>
 
 namespace engine::physics_detail {
 
@@ -311,13 +311,8 @@ void SendTo(Engine& engine, SceneObject* obj, const char* hook, F&& fn) {
     Component* c = r.Get();
     if (!c || !c->IsLive()) continue;
     Engine::CallbackScope scope(engine);
-    try {
-      fn(*c);
-    } catch (const std::exception& ex) {
-      log::Error("Error in {}.{} on {}: {}", c->TypeName(), hook, c->Owner()->Path(), ex.what());
-    } catch (...) {
-      log::Error("Error in {}.{} on {}: unknown exception", c->TypeName(), hook, c->Owner()->Path());
-    }
+    RunGuarded([&] { fn(*c); },
+               [&] { return fmt::format("Error in {}.{} on {}", c->TypeName(), hook, c->Owner()->Path()); });
   }
 }
 

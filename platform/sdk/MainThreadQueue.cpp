@@ -1,8 +1,8 @@
 #include "platform/sdk/MainThreadQueue.h"
 
-#include "platform/log/Log.h"
+#include "platform/core/Guarded.h"
 
-#include <exception>
+#include <string>
 #include <utility>
 
 namespace engine {
@@ -10,14 +10,8 @@ namespace engine {
 namespace {
 
 // A throwing callback is logged like any other game callback and does not take the rest with it.
-void RunGuarded(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::exception& ex) {
-    log::Error("Error in an SDK callback: {}", ex.what());
-  } catch (...) {
-    log::Error("Error in an SDK callback: unknown exception");
-  }
+void RunCallback(const std::function<void()>& fn) {
+  RunGuarded(fn, [] { return std::string("Error in an SDK callback"); });
 }
 
 }  // namespace
@@ -37,13 +31,13 @@ void MainThreadQueue::AddPoller(std::function<void()> poll) {
 }
 
 void MainThreadQueue::Pump() {
-  for (size_t i = 0; i < pollers_.size(); ++i) RunGuarded(pollers_[i]);
+  for (size_t i = 0; i < pollers_.size(); ++i) RunCallback(pollers_[i]);
   std::vector<std::function<void()>> batch;
   {
     std::lock_guard lock(mutex_);
     batch.swap(posted_);
   }
-  for (auto& work : batch) RunGuarded(work);
+  for (auto& work : batch) RunCallback(work);
 }
 
 size_t MainThreadQueue::Pending() const {

@@ -1,13 +1,14 @@
 #include "platform/tween/Tweens.h"
 
 #include "platform/core/Component.h"
+#include "platform/core/Guarded.h"
 #include "platform/core/SceneObject.h"
 #include "platform/log/Log.h"
 #include "platform/ui/Controls.h"
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
+#include <utility>
 
 namespace engine {
 
@@ -49,13 +50,7 @@ constexpr double kEndSlack = 1e-6;
 
 template <typename F>
 void Guarded(const char* what, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& ex) {
-    log::Error("Tween {} callback threw: {}", what, ex.what());
-  } catch (...) {
-    log::Error("Tween {} callback threw an unknown exception", what);
-  }
+  RunGuarded(std::forward<F>(f), [what] { return fmt::format("Tween {} callback threw", what); });
 }
 
 }  // namespace

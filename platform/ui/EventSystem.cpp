@@ -1,5 +1,6 @@
 #include "platform/ui/EventSystem.h"
 
+#include "platform/core/Guarded.h"
 #include "platform/core/SceneObject.h"
 #include "platform/log/Log.h"
 #include "platform/ui/Controls.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 namespace engine {
 
@@ -36,13 +36,8 @@ Vec2 CanvasPointFor(const SceneObject& object, Vec2 screenPos, Vec2 screen) {
 
 template <typename F>
 void CallReceiver(Component* c, const char* what, F&& f) {
-  try {
-    f(*dynamic_cast<DragReceiver*>(c));
-  } catch (const std::exception& ex) {
-    log::Error("{} on {} threw: {}", what, c->Owner() ? c->Owner()->Name() : std::string("?"), ex.what());
-  } catch (...) {
-    log::Error("{} on {} threw an unknown exception", what, c->Owner() ? c->Owner()->Name() : std::string("?"));
-  }
+  RunGuarded([&] { f(*dynamic_cast<DragReceiver*>(c)); },
+             [&] { return fmt::format("{} on {} threw", what, c->Owner() ? c->Owner()->Name() : std::string("?")); });
 }
 
 std::string PathOf(const Component& c) { return c.Owner() ? c.Owner()->Path() : std::string("?"); }

@@ -6,13 +6,13 @@
 // destroyed, so a handler that captures `this` never runs on a dead component.
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Guarded.h"
 #include "platform/core/Ref.h"
-#include "platform/log/Log.h"
 
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -57,13 +57,7 @@ class Listeners {
         break;
       }
       if (!found || !fn) continue;
-      try {
-        fn(args...);
-      } catch (const std::exception& ex) {
-        log::Error("A UI listener threw: {}", ex.what());
-      } catch (...) {
-        log::Error("A UI listener threw an unknown exception");
-      }
+      RunGuarded([&] { fn(args...); }, [] { return std::string("A UI listener threw"); });
     }
   }
 

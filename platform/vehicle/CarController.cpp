@@ -1,6 +1,7 @@
 #include "platform/vehicle/CarController.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
 #include "platform/log/Log.h"
@@ -165,6 +166,8 @@ void CarController::BindHandlers(HandlerTable& table) {
   table.Add("StopEngine", &CarController::StopEngine);
   table.Add("Repair", &CarController::Repair);
 }
+
+void CarController::ListReferences(ReferenceList& refs) { refs.Add("driftScore", driftScore); }
 
 void CarController::TakeSetup() {
   active_ = requested_;

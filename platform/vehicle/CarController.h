@@ -126,6 +126,7 @@ class CarController final : public Component {
   void OnFrame() override;
   void OnCollisionEnter(const Collision& collision) override;
   void BindHandlers(HandlerTable& table) override;
+  void ListReferences(ReferenceList& refs) override;
 
  private:
   struct WheelContact;

@@ -2,10 +2,10 @@
 // plays the edited mission; a refused file stops the start with exit status 2 and a message that
 // names the file, the mission and the member.
 #include "content/ParkingMissions.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,13 +20,9 @@ namespace fs = std::filesystem;
 class ContentDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("backlot-content-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "data");
     fs::create_directories(dir_ / "designs");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // The shipped parking file with `from` replaced by `to`, written to the designer's folder.
   void WriteParking(const std::string& from, const std::string& to) {
@@ -50,7 +46,7 @@ class ContentDir : public ::testing::Test {
     std::ifstream in(dir_ / file);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  fs::path dir_;
+  testsupport::ScratchFolder dir_{"backlot-content"};
 };
 
 TEST_F(ContentDir, AnEditedMissionIsPlayedWithoutARebuild) {

@@ -1,6 +1,7 @@
 // The playtest language and the headless driver, end to end through the real executable where
 // the exit status or a process kill matters.
 #include "app/Playtest.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -104,13 +105,7 @@ TEST(ScriptParse, AcceptsEveryAvailableCommandAndCheck) {
 // Runs the real executable headless; returns its exit status.
 class BacklotProcess : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("backlot-app-" + std::to_string(getpid()) + "-" +
-                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir / "data");
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { fs::create_directories(dir / "data"); }
 
   std::string WriteScript(const std::string& text) {
     std::string path = (dir / "s.play").string();
@@ -161,7 +156,7 @@ class BacklotProcess : public ::testing::Test {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  fs::path dir;
+  testsupport::ScratchFolder dir{"backlot-app"};
 };
 
 TEST_F(BacklotProcess, ExitStatusTellsHeldFailedAndBadScripts) {

@@ -5,10 +5,9 @@
 #include "content/ParkingMissions.h"
 #include "content/cars/CarContent.h"
 #include "platform/log/Log.h"
+#include "tests/support/TestSupport.h"
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -104,21 +103,14 @@ TEST(ParkingFile, RefusedFilesNameTheFileTheMissionAndTheMember) {
 // A designer's folder: the files in it stand in for the built-in copies; the others stay built in.
 class ContentFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    engine::log::SetConsole(false);
-    engine::log::ClearCaptured();
-    dir_ = fs::temp_directory_path() / fmt::format("bl_content_{}_{}", ::getpid(),
-                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
   void TearDown() override {
     std::string error;
     EXPECT_TRUE(LoadContent("", &error)) << error;  // the built-in copies back in play
-    fs::remove_all(dir_);
   }
   void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
-  fs::path dir_;
+  testsupport::LogCapture log_;
+  testsupport::ScratchFolder scratch_{"bl_content"};
+  const fs::path dir_ = scratch_.Path();
 };
 
 TEST_F(ContentFolder, AnEditedFileIsPlayedAndTheMissingOnesStayBuiltIn) {

@@ -8,10 +8,10 @@
 #include "platform/core/Fields.h"
 #include "platform/core/SceneObject.h"
 #include "platform/log/Log.h"
+#include "tests/support/TestSupport.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -87,23 +87,13 @@ std::string Lines(const std::vector<std::string>& v) {
 
 class Naming : public ::testing::Test {
  protected:
-  void SetUp() override {
-    engine::log::SetConsole(false);
-    engine::log::ClearCaptured();
-  }
-  void TearDown() override {
-    game_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-    engine::log::SetConsole(true);
-  }
+  void TearDown() override { game_.reset(); }
   engine::Engine& StartGame(const std::string& scene) {
     game_.reset();
-    dir_ = fs::temp_directory_path() / fmt::format("bl_naming_{}", ::getpid());
-    fs::remove_all(dir_);
+    fs::remove_all(dir_.Path());  // each game starts from an empty data folder
     GameOptions o;
     o.headless = true;
-    o.dataDir = dir_.string();
+    o.dataDir = dir_.Path().string();
     o.startScene = scene;
     game_ = std::make_unique<Game>(o);
     std::string error;
@@ -114,7 +104,8 @@ class Naming : public ::testing::Test {
     for (int i = 0; i < static_cast<int>(seconds * 60.0); ++i) game_->Frame(1.0 / 60.0);
   }
 
-  fs::path dir_;
+  testsupport::LogCapture log_;
+  testsupport::ScratchFolder dir_{"bl_naming"};
   std::unique_ptr<Game> game_;
 };
 

@@ -20,10 +20,10 @@
 #include "platform/vehicle/VehicleCamera.h"
 #include "platform/vehicle/VehicleDashboard.h"
 #include "shell/PrefKeys.h"
+#include "tests/support/TestSupport.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -54,29 +54,21 @@ class EveryMission : public ::testing::TestWithParam<MissionRun> {
 
  protected:
   void SetUp() override {
-    engine::log::SetConsole(false);
-    engine::log::ClearCaptured();
-    dir_ = fs::temp_directory_path() / fmt::format("bl_missions_{}_{}_{}", ::getpid(), GetParam().mission, GetParam().car);
-    fs::remove_all(dir_);
     GameOptions o;
     o.headless = true;
-    o.dataDir = dir_.string();
+    o.dataDir = dir_.Path().string();
     o.startScene = "Gameplay_Parking";
     game_ = std::make_unique<Game>(o);
     std::string error;
     ASSERT_TRUE(game_->Setup(&error)) << error;
   }
-  void TearDown() override {
-    game_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-    engine::log::SetConsole(true);
-  }
+  void TearDown() override { game_.reset(); }
   void Run(double seconds) {
     for (int i = 0; i < static_cast<int>(seconds * 60.0); ++i) game_->Frame(1.0 / 60.0);
   }
 
-  fs::path dir_;
+  testsupport::LogCapture log_;
+  testsupport::ScratchFolder dir_{"bl_missions"};
   std::unique_ptr<Game> game_;
 };
 

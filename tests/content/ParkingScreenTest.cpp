@@ -14,10 +14,9 @@
 #include "platform/vehicle/VehicleCamera.h"
 #include "platform/vehicle/VehicleDashboard.h"
 #include "shell/PrefKeys.h"
+#include "tests/support/TestSupport.h"
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -32,24 +31,15 @@ namespace fs = std::filesystem;
 class ParkingScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::log::SetConsole(false);
-    engine::log::ClearCaptured();
-    dir_ = fs::temp_directory_path() / fmt::format("bl_parking_screen_{}", ::getpid());
-    fs::remove_all(dir_);
     GameOptions o;
     o.headless = true;
-    o.dataDir = dir_.string();
+    o.dataDir = dir_.Path().string();
     o.startScene = "Gameplay_Parking";
     game_ = std::make_unique<Game>(o);
     std::string error;
     ASSERT_TRUE(game_->Setup(&error)) << error;
   }
-  void TearDown() override {
-    game_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-    engine::log::SetConsole(true);
-  }
+  void TearDown() override { game_.reset(); }
   void Start() {
     game_->Boot();
     Run(0.1);
@@ -76,7 +66,8 @@ class ParkingScreen : public ::testing::Test {
     return n;
   }
 
-  fs::path dir_;
+  testsupport::LogCapture log_;
+  testsupport::ScratchFolder dir_{"bl_parking_screen"};
   std::unique_ptr<Game> game_;
   engine::CarController* car_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/log/Log.h"
 #include "platform/ui/Controls.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -38,12 +39,6 @@ static_assert(!Wires<Probe, decltype(&Probe::Ping), int>, "too many arguments");
 
 class OnClickTest : public ::testing::Test {
  protected:
-  OnClickTest() {
-    engine::log::SetConsole(false);
-    engine::log::ClearCaptured();
-  }
-  ~OnClickTest() override { engine::log::SetConsole(true); }
-
   engine::Button* Button() {
     engine::SceneObject* canvas = ui::MakeCanvas("Canvas");
     return ui::MakeButton(canvas, "Btn", "GO", ui::Centered({0.0f, 0.0f}, ui::kButtonSize));
@@ -54,6 +49,7 @@ class OnClickTest : public ::testing::Test {
     return p;
   }
 
+  testsupport::LogCapture log_;
   engine::Engine e;
   std::vector<std::string> calls;
 };

@@ -13,9 +13,9 @@
 #include "platform/storage/Files.h"
 #include "platform/storage/Prefs.h"
 #include "shell/PrefKeys.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -41,14 +41,7 @@ inline void WriteBytes(const std::filesystem::path& p, const std::vector<uint8_t
 class GarageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::log::SetConsole(false);
-    engine::log::ClearCaptured();
-    static int counter = 0;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("bl_garage_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    engine::SetDataFolder(dir_.string());
+    engine::SetDataFolder(dir_.Path().string());
     engine_ = std::make_unique<engine::Engine>();
     content::cars::RegisterCarContent(*engine_);
     engine_->RegisterScene("GarageFixture", [](engine::Scene&) { content::cars::EnsureGarageHolder(); });
@@ -60,9 +53,6 @@ class GarageTest : public ::testing::Test {
     GarageScreens::SaveDataAudio.Reset();
     GarageScreens::purchaseHandler.Reset();
     engine_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-    engine::log::SetConsole(true);
   }
 
   engine::Engine& E() { return *engine_; }
@@ -75,7 +65,7 @@ class GarageTest : public ::testing::Test {
   std::shared_ptr<VehicleData> Record(int car) { return E().GetService<VehicleRecords>().Record(car); }
   Data_Info_Handler& Handler() { return *Data_Info_Handler::instance; }
   Vehicle& Entry(int car) { return Vehicles_Data_Container::instance->vehicle.at(static_cast<size_t>(car)); }
-  const std::filesystem::path& Dir() const { return dir_; }
+  const std::filesystem::path& Dir() const { return dir_.Path(); }
   std::filesystem::path SaveFile(int car) {
     const std::string& name = Record(car)->name;
     return dir_ / Handler().PathName / name / (name + "_Save.txt");
@@ -95,7 +85,8 @@ class GarageTest : public ::testing::Test {
   }
 
  private:
-  std::filesystem::path dir_;
+  testsupport::LogCapture log_;
+  testsupport::ScratchFolder dir_{"bl_garage"};
   std::unique_ptr<engine::Engine> engine_;
 };
 

@@ -3,9 +3,9 @@
 #include "modes/PlayerVehicleSttings.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
-#include "platform/log/Log.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 // Forward and upward speed of a free body (no gravity) one physics step after `boosts` boosts.
 engine::Vec3 SpeedAfterBoosts(int boosts, float mass) {
-  engine::log::SetConsole(false);
+  const testsupport::LogCapture quiet;
   engine::Engine e;
   engine::SceneObject* car = e.CreateObject("Car");
   PlayerVehicleSttings* boost = nullptr;

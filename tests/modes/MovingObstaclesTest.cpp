@@ -19,12 +19,11 @@
 #include "platform/vehicle/Autopilot.h"
 #include "platform/vehicle/CarController.h"
 #include "shell/PrefKeys.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -34,14 +33,9 @@ namespace backlot {
 namespace {
 
 using engine::Vec3;
+using testsupport::LoggedError;
 
 constexpr double kFrame = 1.0 / 60.0;
-
-bool LoggedError(const std::string& part) {
-  for (const auto& line : engine::log::Captured())
-    if (line.level == engine::LogLevel::Error && line.text.find(part) != std::string::npos) return true;
-  return false;
-}
 
 bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite(engine::Quat q) { return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z); }
@@ -52,14 +46,7 @@ float RollOf(engine::Quat q) { return 2.0f * std::atan2(q.z, q.w) * engine::Rad2
 class MovingObstaclesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::log::SetConsole(false);
-    engine::log::ClearCaptured();
-    static int counter = 0;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("bl_obstacles_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    engine::SetDataFolder(dir_.string());
+    engine::SetDataFolder(dir_.Path().string());
     e_ = std::make_unique<engine::Engine>();
     content::cars::RegisterCarContent(*e_);
     e_->RegisterScene("ObstacleFixture", [](engine::Scene&) {
@@ -73,9 +60,6 @@ class MovingObstaclesTest : public ::testing::Test {
   }
   void TearDown() override {
     e_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-    engine::log::SetConsole(true);
   }
 
   engine::Engine& E() { return *e_; }
@@ -125,7 +109,8 @@ class MovingObstaclesTest : public ::testing::Test {
     return car;
   }
 
-  std::filesystem::path dir_;
+  testsupport::LogCapture log_;
+  testsupport::ScratchFolder dir_{"bl_obstacles"};
   std::unique_ptr<engine::Engine> e_;
 };
 

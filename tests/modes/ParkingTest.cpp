@@ -19,22 +19,17 @@
 #include "platform/vehicle/CarController.h"
 #include "platform/vehicle/CarRig.h"
 #include "shell/PrefKeys.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace backlot {
 namespace {
 
-bool LoggedError(const std::string& part) {
-  for (const auto& line : engine::log::Captured())
-    if (line.level == engine::LogLevel::Error && line.text.find(part) != std::string::npos) return true;
-  return false;
-}
+using testsupport::LoggedError;
 
 constexpr double kFrame = 1.0 / 60.0;
 constexpr int kMissionCount = 4;
@@ -43,22 +38,13 @@ const int kCash[kMissionCount] = {200, 300, 400, 500};
 class ParkingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::log::SetConsole(false);
-    engine::log::ClearCaptured();
-    static int counter = 0;
-    dir_ = std::filesystem::temp_directory_path() / ("bl_modes_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
     e_ = std::make_unique<engine::Engine>();
-    ASSERT_TRUE(e_->GetService<engine::PrefService>().OpenInFolder(dir_.string()));
+    ASSERT_TRUE(e_->GetService<engine::PrefService>().OpenInFolder(dir_.Path().string()));
     e_->RegisterTemplate("FixtureCar", [](engine::SceneObject& root) { engine::BuildSimpleCar(root); });
     e_->RegisterScene("ParkingFixture", [](engine::Scene&) { BuildFixture(); });
   }
   void TearDown() override {
     e_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-    engine::log::SetConsole(true);
   }
 
   static void BuildFixture() {
@@ -127,7 +113,8 @@ class ParkingTest : public ::testing::Test {
   bool Won() { return C().MissionCompleteScreen->ActiveInHierarchy(); }
   float Fill() { return C().ParkingFillEffect->FillAmount(); }
 
-  std::filesystem::path dir_;
+  testsupport::LogCapture log_;
+  testsupport::ScratchFolder dir_{"bl_modes"};
   std::unique_ptr<engine::Engine> e_;
 };
 

@@ -16,26 +16,21 @@
 #include "platform/vehicle/CarController.h"
 #include "platform/vehicle/CarRig.h"
 #include "platform/vehicle/VehicleDashboard.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace backlot {
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
+using testsupport::LoggedError;
 
-bool LoggedError(const std::string& part) {
-  for (const auto& line : engine::log::Captured())
-    if (line.level == engine::LogLevel::Error && line.text.find(part) != std::string::npos) return true;
-  return false;
-}
+constexpr double kFrame = 1.0 / 60.0;
 
 // Stands in for the city's mode controller: all the counter asks of it is that it exists.
 class CityControllerStandIn : public engine::Component {};
@@ -43,14 +38,8 @@ class CityControllerStandIn : public engine::Component {};
 class UtilitiesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::log::SetConsole(false);
-    engine::log::ClearCaptured();
-    static int counter = 0;
-    dir_ = std::filesystem::temp_directory_path() / ("bl_utils_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
     e_ = std::make_unique<engine::Engine>();
-    ASSERT_TRUE(e_->GetService<engine::PrefService>().OpenInFolder(dir_.string()));
+    ASSERT_TRUE(e_->GetService<engine::PrefService>().OpenInFolder(dir_.Path().string()));
     engine::Engine::BuildScope build(*e_);
     const float h = 2000.0f;
     e_->CreateObject("Ground")->Add<engine::MeshCollider>(
@@ -60,9 +49,6 @@ class UtilitiesTest : public ::testing::Test {
     CityDistanceReadout::controller = nullptr;
     CityDistanceReadout::DistanceTravelled_Text = nullptr;
     e_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-    engine::log::SetConsole(true);
   }
 
   // A plain car resting on the ground at the origin, facing +z.
@@ -79,7 +65,8 @@ class UtilitiesTest : public ::testing::Test {
     while (e_->GetTime().GameTime() < end) e_->Frame(kFrame);
   }
 
-  std::filesystem::path dir_;
+  testsupport::LogCapture log_;
+  testsupport::ScratchFolder dir_{"bl_utils"};
   std::unique_ptr<engine::Engine> e_;
   engine::SceneObject* car_ = nullptr;
 };

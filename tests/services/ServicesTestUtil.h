@@ -12,12 +12,11 @@
 #include "platform/system/Resources.h"
 #include "platform/ui/Graphics.h"
 #include "services/AdsManager.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,22 +40,10 @@ struct AdsSetup {
 class AdsTest : public ::testing::Test {
  public:
   void SetUp() override {
-    engine::log::SetConsole(false);
-    engine::log::ClearCaptured();
-    static int counter = 0;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("bl_services_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    engine::SetDataFolder(dir_.string());
+    engine::SetDataFolder(dir_.Path().string());
     engine_ = std::make_unique<engine::Engine>();
   }
-  void TearDown() override {
-    engine_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-    engine::log::SetConsole(true);
-  }
+  void TearDown() override { engine_.reset(); }
 
   // Builds the fixture scene and loads it (the components wake and start); no frame runs yet.
   void Start(AdsSetup setup = {}) {
@@ -136,7 +123,8 @@ class AdsTest : public ::testing::Test {
   }
 
  private:
-  std::filesystem::path dir_;
+  testsupport::LogCapture log_;
+  testsupport::ScratchFolder dir_{"bl_services"};
   std::unique_ptr<engine::Engine> engine_;
 };
 

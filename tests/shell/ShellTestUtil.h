@@ -11,11 +11,10 @@
 #include "platform/system/Application.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/EventSystem.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,36 +27,20 @@ inline constexpr double kFrame = 1.0 / 60.0;
 // Error lines logged so far, less the two the interstitial loader writes on purpose whenever it
 // requests its high-floor advert (every scene with the ads object does).
 inline std::vector<std::string> UnexpectedErrors() {
-  std::vector<std::string> out;
-  for (const auto& line : engine::log::Captured())
-    if (line.level == engine::LogLevel::Error && line.text != "interstitial_hf ads" && line.text != "Here")
-      out.push_back(line.text);
-  return out;
+  return testsupport::ErrorLines({"interstitial_hf ads", "Here"});
 }
 
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::log::SetConsole(false);
-    engine::log::ClearCaptured();
-    static int counter = 0;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("bl_shell_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
     engine_ = std::make_unique<engine::Engine>();
-    ASSERT_TRUE(engine_->GetService<engine::PrefService>().OpenInFolder(dir_.string()));
-    engine::SetDataFolder(dir_.string());  // the driving scenes' cars keep their save files there
+    ASSERT_TRUE(engine_->GetService<engine::PrefService>().OpenInFolder(dir_.Path().string()));
+    engine::SetDataFolder(dir_.Path().string());  // the driving scenes' cars keep their save files there
     engine_->GetService<engine::Input>();
     engine_->GetService<engine::Application>();
     content::RegisterScenes(*engine_);
   }
-  void TearDown() override {
-    engine_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-    engine::log::SetConsole(true);
-  }
+  void TearDown() override { engine_.reset(); }
 
   engine::Engine& E() { return *engine_; }
   engine::PrefStore& Store() { return engine::Prefs(); }
@@ -104,7 +87,8 @@ class ShellTest : public ::testing::Test {
   }
 
  private:
-  std::filesystem::path dir_;
+  testsupport::LogCapture log_;
+  testsupport::ScratchFolder dir_{"bl_shell"};
   std::unique_ptr<engine::Engine> engine_;
 };
 

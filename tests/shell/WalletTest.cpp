@@ -2,6 +2,7 @@
 #include "platform/storage/PrefStore.h"
 #include "shell/PrefKeys.h"
 #include "shell/Wallet.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,7 @@ namespace {
 
 class WalletTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    engine::log::SetConsole(false);
-    engine::log::ClearCaptured();
-  }
-  void TearDown() override { engine::log::SetConsole(true); }
+  testsupport::LogCapture log_;
   engine::PrefStore store;  // memory only
 };
 

@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/math/Math.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,16 @@
 
 namespace backlot::window::testing {
 
-// A fresh folder under the system's temporary folder, removed with the object.
+// A fresh folder under the system's temporary folder, removed with the object; its path as text,
+// for the command lines the tests build.
 class TempFolder {
  public:
-  TempFolder();
-  ~TempFolder();
   const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  std::string File(const std::string& name) const { return folder_.File(name); }
 
  private:
-  std::string path_;
+  testsupport::ScratchFolder folder_{"backlot-window"};
+  std::string path_ = folder_.Path().string();
 };
 
 struct Rgb {

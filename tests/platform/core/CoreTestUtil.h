@@ -8,6 +8,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Scheduler.h"
 #include "platform/log/Log.h"
+#include "tests/support/TestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -77,11 +78,6 @@ struct CaseName {
 
 class CoreTest : public ::testing::Test {
  protected:
-  CoreTest() {
-    log::SetConsole(false);
-    log::ClearCaptured();
-  }
-
   Recorder* Rec(SceneObject* o, const std::string& name, bool steps = false) {
     return o->Add<Recorder>(name, &journal, steps);
   }
@@ -103,6 +99,7 @@ class CoreTest : public ::testing::Test {
 
   // Declared before the engine: its teardown still writes to them (a recorder's destroy, the
   // locals of a sequence still running at the end of a test).
+  testsupport::LogCapture log_;
   Journal journal;
   int n = 0, released = 0;
   Engine e;

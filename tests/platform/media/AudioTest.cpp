@@ -7,7 +7,6 @@
 #include "platform/audio/Synth.h"
 #include "platform/core/SceneObject.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -268,21 +267,14 @@ TEST_F(AudioTest, GameSoundsAreRealAndLoopsCloseCleanly) {
 
 class BuiltInClipsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    log::SetConsole(false);
-    folder = std::filesystem::temp_directory_path() / ("bl_clip_cache_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    clips.Reset();
-  }
-  void TearDown() override {
-    clips.Reset();
-    std::filesystem::remove_all(folder);
-    log::SetConsole(true);
-  }
+  void SetUp() override { clips.Reset(); }
+  void TearDown() override { clips.Reset(); }
   std::string File(const char* name) const { return BuiltInClips::CacheFile(folder.string(), name); }
 
+  testsupport::LogCapture log_;
+  testsupport::ScratchFolder scratch_{"bl_clip_cache"};
+  const std::filesystem::path folder = scratch_.Path();
   BuiltInClips& clips = BuiltInClips::Instance();
-  std::filesystem::path folder;
 };
 
 // A clip made once is written to the cache; a later process (here: after Reset) reads it back,

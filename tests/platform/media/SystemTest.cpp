@@ -4,7 +4,6 @@
 #include "platform/system/Application.h"
 #include "platform/system/Resources.h"
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -20,8 +19,8 @@ class SystemTest : public media_test::EngineTest {
 };
 
 TEST_F(SystemTest, OpenUrlHandsTheExactLinkToTheOpenerAndNeverAShell) {
-  const auto marker = std::filesystem::temp_directory_path() / ("backlot-url-" + std::to_string(::getpid()));
-  std::filesystem::remove(marker);
+  const testsupport::ScratchFolder scratch("backlot-url");
+  const auto marker = scratch / "marker";
   const std::string hostile = "https://example.com/?q=a;touch " + marker.string() + "&x=$(touch " +
                               marker.string() + ")`touch " + marker.string() + "`";
 

@@ -11,6 +11,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/SphereCollider.h"
+#include "tests/support/TestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -67,11 +68,6 @@ inline RigidBodySetup Floating(float mass = 1.0f) {
 
 class PhysicsTest : public ::testing::Test {
  protected:
-  PhysicsTest() {
-    log::SetConsole(false);
-    log::ClearCaptured();
-  }
-
   Physics& P() { return e.GetService<Physics>(); }
 
   // An object with an optional body and one box collider, switched on only once complete.
@@ -107,7 +103,8 @@ class PhysicsTest : public ::testing::Test {
     return out;
   }
 
-  // Declared before the engine: teardown may still write to it.
+  // Declared before the engine: teardown may still write to them.
+  testsupport::LogCapture log_;
   Journal journal;
   Engine e;
 };

@@ -56,7 +56,7 @@ std::vector<uint32_t> RunPile(Journal& heard) {
 }
 
 TEST(World, SameInputsGiveBitIdenticalResults) {
-  log::SetConsole(false);
+  const testsupport::LogCapture quiet;
   Journal heardFirst, heardSecond;
   const std::vector<uint32_t> first = RunPile(heardFirst);
   const std::vector<uint32_t> second = RunPile(heardSecond);

@@ -5,11 +5,10 @@
 #include "platform/log/Log.h"
 #include "platform/sdk/MainThreadQueue.h"
 #include "platform/storage/Files.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,21 +21,10 @@ inline constexpr double kFrame = 1.0 / 60.0;
 class SdkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    log::SetConsole(false);
-    log::ClearCaptured();
-    static int counter = 0;
-    dir_ = std::filesystem::temp_directory_path() / ("bl_sdk_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    SetDataFolder(dir_.string());
+    SetDataFolder(dir_.Path().string());
     engine_ = std::make_unique<Engine>();
   }
-  void TearDown() override {
-    engine_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-    log::SetConsole(true);
-  }
+  void TearDown() override { engine_.reset(); }
 
   Engine& E() { return *engine_; }
   double Now() { return E().GetTime().RealTime(); }
@@ -46,10 +34,11 @@ class SdkTest : public ::testing::Test {
     double end = Now() + seconds - 1e-9;
     while (Now() < end) Frame();
   }
-  std::string Dir() const { return dir_.string(); }
+  std::string Dir() const { return dir_.Path().string(); }
 
  private:
-  std::filesystem::path dir_;
+  testsupport::LogCapture log_;
+  testsupport::ScratchFolder dir_{"bl_sdk"};
   std::unique_ptr<Engine> engine_;
 };
 

@@ -1,41 +1,21 @@
 #pragma once
 // Shared fixtures for the storage tests: a scratch folder and a file-size limit that makes writes
 // fail the way a full disk does.
-#include "platform/log/Log.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <csignal>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace engine::test {
 
 // A fresh folder under the system temp folder, removed with everything in it afterwards.
-class TempDir {
+class TempDir : public testsupport::ScratchFolder {
  public:
-  TempDir() {
-    static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("bl_storage_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+  TempDir() : ScratchFolder("bl_storage") {}
 };
 
 inline void WriteText(const std::string& path, const std::string& text) {
@@ -76,12 +56,8 @@ class FileSizeLimit {
 
 // Keeps test output readable and starts every test with an empty log capture.
 class QuietLog : public ::testing::Test {
- protected:
-  void SetUp() override {
-    log::SetConsole(false);
-    log::ClearCaptured();
-  }
-  void TearDown() override { log::SetConsole(true); }
+ private:
+  testsupport::LogCapture log_;
 };
 
 }  // namespace engine::test

@@ -6,6 +6,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/UIRect.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,6 @@ inline constexpr double kFrame = 1.0 / 60.0;
 
 class UIFixture : public ::testing::Test {
  protected:
-  UIFixture() {
-    log::SetConsole(false);
-    log::ClearCaptured();
-  }
-
   SceneObject* MakeCanvas(const char* name = "Canvas", int sortOrder = 0) {
     SceneObject* o = e.CreateObject(name);
     o->Add<Canvas>()->sortOrder = sortOrder;
@@ -40,6 +36,7 @@ class UIFixture : public ::testing::Test {
   }
   EventSystem& Events() { return e.GetService<EventSystem>(); }
 
+  testsupport::LogCapture log_;
   Engine e;
 };
 

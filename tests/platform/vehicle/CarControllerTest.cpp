@@ -525,7 +525,7 @@ TEST_F(VehicleTest, CollisionsWearTheCarOnlyWithTheDamageModelOn) {
 
 // A drive with throttle, turns, a handbrake slide and braking, in a fresh engine each time.
 Vec3 ScriptedDrive() {
-  log::SetConsole(false);
+  const testsupport::LogCapture quiet;
   Engine e;
   {
     Engine::BuildScope build(e);

@@ -10,6 +10,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/vehicle/CarController.h"
 #include "platform/vehicle/CarRig.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -52,11 +53,6 @@ inline CarSetup CityTuning(float topSpeedKmh) {
 
 class VehicleTest : public ::testing::Test {
  protected:
-  VehicleTest() {
-    log::SetConsole(false);
-    log::ClearCaptured();
-  }
-
   // A flat square of static ground, its surface at `centre`. A triangle mesh: line casts against
   // it are exact however large it is.
   SceneObject* Ground(Vec3 centre = Vec3(0.0f), float size = 8000.0f, const std::string& name = "Ground") {
@@ -102,6 +98,7 @@ class VehicleTest : public ::testing::Test {
     return std::atan2(f.x, f.z) * Rad2Deg;
   }
 
+  testsupport::LogCapture log_;
   Engine e;
 };
 
