@@ -17,7 +17,6 @@
 #include "platform/vehicle/CarController.h"
 #include "platform/vehicle/VehicleCamera.h"
 #include "services/AdsManager.h"
-#include "shell/LoadingManager.h"
 #include "shell/PrefKeys.h"
 #include "shell/SceneNames.h"
 #include "shell/Wallet.h"
