@@ -17,10 +17,26 @@
 #include "platform/vehicle/MobileControls.h"
 #include "platform/vehicle/VehicleCamera.h"
 #include "platform/vehicle/VehicleSceneManager.h"
+#include "services/AdsManager.h"
+#include "shell/LoadingManager.h"
 
+#include <algorithm>
 #include <string>
 
 namespace backlot {
+
+int StoredMission(keys::IntKey selectedMissionKey, int count, std::string_view who, std::string_view noun) {
+  if (count <= 0) {
+    engine::log::Error("{}: the scene has no {}s", who, noun);
+    return -1;
+  }
+  const int stored = engine::Prefs().Get(selectedMissionKey);
+  const int played = std::clamp(stored, 0, count - 1);
+  if (played != stored)
+    engine::log::Error("{}: stored {} {} is not one of the {} {}s; playing {} {}", who, noun, stored, count, noun, noun,
+                       played);
+  return played;
+}
 
 engine::CarSetup ModeCarSetup(const engine::CarSetup& base, DrivingMode mode, float recordTopSpeed) {
   const bool parking = mode == DrivingMode::Parking;
@@ -137,6 +153,21 @@ void ResumeMode(engine::SceneObject* pauseScreen, engine::SceneObject* playerCon
   engine::Eng().GetService<engine::AudioListenerState>().SetPaused(false);
   if (pauseScreen) pauseScreen->Hide();
   if (playerControls) playerControls->Show();
+}
+
+void BeginLeaving(engine::SceneObject* victoryEffects, std::initializer_list<engine::AudioSource*> finishSounds,
+                  engine::AudioSource* gameplayMusic) {
+  if (victoryEffects) victoryEffects->Hide();
+  for (engine::AudioSource* s : finishSounds)
+    if (s) s->Stop();
+  if (gameplayMusic && !gameplayMusic->IsPlaying()) gameplayMusic->Play();
+  if (auto* ads = AdsManager::instance.Get()) ads->_ShowInterstitialAd();
+}
+
+void LoadThenUnpause(std::string_view scene) {
+  if (auto* loader = LoadingManager::instance.Get()) loader->LoadScene(std::string(scene));
+  else engine::log::Error("no loader in the scene to open {}", scene);
+  engine::Eng().GetService<engine::AudioListenerState>().SetPaused(false);
 }
 
 }  // namespace backlot

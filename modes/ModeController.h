@@ -1,7 +1,8 @@
 #pragma once
-// What the three driving-mode controllers (city, parking, stunts) share: the set-up of the spawned
-// car with its per-mode tuning, the cinematic opening, the tween restart routine and pause and
-// resume. Each controller keeps its own fields and calls these with them.
+// What the three driving-mode controllers (city, parking, stunts) share: the stored mission to
+// play, the set-up of the spawned car with its per-mode tuning, the cinematic opening, the tween
+// restart routine, pause and resume, and leaving the mode. Each controller keeps its own fields
+// and calls these with them.
 #include "garage/VehicleData.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
@@ -10,10 +11,12 @@
 #include "platform/vehicle/CarSetup.h"
 #include "shell/PrefKeys.h"
 
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
 namespace engine {
+class AudioSource;
 class CarController;
 class SceneObject;
 class TweenAnimation;
@@ -23,6 +26,11 @@ class VehicleCamera;
 namespace backlot {
 
 enum class DrivingMode { City, Parking, Stunts };
+
+// The mission to play out of `count`: the number stored under `selectedMissionKey`, or the nearest
+// listed one when the stored number lies outside the list, logged as "<who>: stored <noun> 99 is
+// not one of the 8 <noun>s; playing <noun> 7". -1, logged, when there are none.
+int StoredMission(keys::IntKey selectedMissionKey, int count, std::string_view who, std::string_view noun);
 
 // `base` with the mode's column of the tuning table applied. `recordTopSpeed` (km/h, from the
 // car's record) is the top speed of the city and the stunts; parking always tops out at 40.
@@ -57,5 +65,14 @@ void StoreNextMission(keys::IntKey selectedMissionKey, int playedMission);
 // Pause: time scale 0, listener paused, pause panel shown, controls hidden. Resume undoes each.
 void PauseMode(engine::SceneObject* pauseScreen, engine::SceneObject* playerControls);
 void ResumeMode(engine::SceneObject* pauseScreen, engine::SceneObject* playerControls);
+
+// How Next, Restart and Home begin in every mode: the victory effects hidden, the mode's finish
+// sounds stopped, the gameplay music started unless it plays, an interstitial requested. Empty
+// references are skipped.
+void BeginLeaving(engine::SceneObject* victoryEffects, std::initializer_list<engine::AudioSource*> finishSounds,
+                  engine::AudioSource* gameplayMusic);
+// How they end: `scene` through the scene's loader (logged when there is none), then the listener
+// pause lifted, last, because the interstitial that was just requested may have paused the audio.
+void LoadThenUnpause(std::string_view scene);
 
 }  // namespace backlot

@@ -17,12 +17,10 @@
 #include "platform/vehicle/CarController.h"
 #include "platform/vehicle/VehicleCamera.h"
 #include "services/AdsManager.h"
-#include "shell/LoadingManager.h"
 #include "shell/PrefKeys.h"
 #include "shell/SceneNames.h"
 #include "shell/Wallet.h"
 
-#include <algorithm>
 #include <string>
 
 namespace backlot {
@@ -44,15 +42,8 @@ void Parking_Missions_Manager::OnStart() {
   if (auto* controls = PlayerControls.Get()) controls->Hide();
 
   const int count = static_cast<int>(Missions.size());
-  if (count == 0) {
-    engine::log::Error("Parking_Missions_Manager: the scene has no missions");
-    return;
-  }
-  const int stored = engine::Prefs().Get(keys::CurrentSelectedParkingEvent);
-  mission_ = std::clamp(stored, 0, count - 1);
-  if (mission_ != stored)
-    engine::log::Error("Parking_Missions_Manager: stored mission {} is not one of the {} missions; playing mission {}",
-                       stored, count, mission_);
+  mission_ = StoredMission(keys::CurrentSelectedParkingEvent, count, "Parking_Missions_Manager", "mission");
+  if (mission_ < 0) return;
 
   engine::SceneObject* mission = Missions[static_cast<size_t>(mission_)].Get();
   if (mission) {
@@ -121,22 +112,8 @@ void Parking_Missions_Manager::Pause() { PauseMode(PauseScreen.Get(), PlayerCont
 void Parking_Missions_Manager::Resume() { ResumeMode(PauseScreen.Get(), PlayerControls.Get()); }
 
 void Parking_Missions_Manager::Leave() {
-  if (auto* effects = VictoryEffects.Get()) effects->Hide();
-  Stop(ParkingTune);
-  Stop(FinishPoint_Music);
-  if (auto* music = GameplayMusic.Get())
-    if (!music->IsPlaying()) music->Play();
-  if (auto* ads = AdsManager::instance.Get()) ads->_ShowInterstitialAd();
+  BeginLeaving(VictoryEffects.Get(), {ParkingTune.Get(), FinishPoint_Music.Get()}, GameplayMusic.Get());
 }
-
-namespace {
-void LoadThenUnpause(const char* scene) {
-  if (auto* loader = LoadingManager::instance.Get()) loader->LoadScene(scene);
-  else engine::log::Error("no loader in the scene to open {}", scene);
-  // Last: an interstitial that shows pauses the audio and leaves lifting it to us.
-  engine::Eng().GetService<engine::AudioListenerState>().SetPaused(false);
-}
-}  // namespace
 
 void Parking_Missions_Manager::Next() {
   Leave();

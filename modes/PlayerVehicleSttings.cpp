@@ -1,6 +1,7 @@
 #include "modes/PlayerVehicleSttings.h"
 
 #include "modes/Parking_Missions_Manager.h"
+#include "modes/StuntsMissionManager.h"
 #include "platform/core/SceneObject.h"
 #include "platform/math/Math.h"
 #include "platform/physics/RigidBody.h"
@@ -15,7 +16,9 @@ void PlayerVehicleSttings::OnStart() {
 }
 
 void PlayerVehicleSttings::StartSpeedBoost() {
-  // The running mode's speed particles; the stunt controller will offer its own the same way.
+  // The running mode's speed particles; nothing hides them again.
+  if (auto* stunts = StuntsMissionManager::instance.Get())
+    if (auto* particles = stunts->speedParticles.Get()) particles->Show();
   if (auto* parking = Parking_Missions_Manager::instance.Get())
     if (auto* particles = parking->speedParticles.Get()) particles->Show();
   engine::RigidBody* body = rb.Get();

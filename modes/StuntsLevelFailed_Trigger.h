@@ -1,0 +1,14 @@
+#pragma once
+// On a stunt course fail volume (a mesh trigger under a drop): the player's car falling in loses
+// the run. The fail panel shows, the controls go, the car stops; the stopwatch runs on, and
+// nothing is paid or stored. It fires once: its volume switches itself off.
+#include "platform/core/Component.h"
+
+namespace backlot {
+
+class StuntsLevelFailed_Trigger : public engine::Component {
+ public:
+  void OnTriggerEnter(engine::Collider& other) override;
+};
+
+}  // namespace backlot
