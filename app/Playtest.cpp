@@ -16,9 +16,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -34,6 +36,44 @@ namespace playtest {
 bool ParseDouble(std::string_view s, double& out) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
   return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+bool ParseSeconds(std::string_view s, double& out) { return ParseDouble(s, out) && out >= 0 && out <= kLongestWait; }
+
+bool ParseFloat(std::string_view s, float& out) {
+  double v;
+  if (!ParseDouble(s, v) || !std::isfinite(static_cast<float>(v))) return false;
+  out = static_cast<float>(v);
+  return true;
+}
+
+std::string BadSeconds(const std::string& word) {
+  return fmt::format("bad number of seconds {} (0 to {:.0f})", word, kLongestWait);
+}
+
+std::string BadNumberWord(const Words& w) {
+  auto seconds = [&](size_t i) {
+    double v;
+    return i < w.size() && !ParseSeconds(w[i], v) ? BadSeconds(w[i]) : std::string();
+  };
+  const std::string& c = w[0];
+  if (c == "wait") return seconds(1);
+  if (c == "until-scene" || c == "autopilot") return seconds(2);
+  if (c == "drive") return seconds(4);
+  if (c == "frames") {
+    long n;
+    if (!ParseLong(w[1], n) || n < 0) return "bad frame count " + w[1];
+  } else if (c == "frame-time") {
+    double v;
+    if (!ParseSeconds(w[1], v) || v <= 0) return "bad frame time " + w[1] + " (seconds above 0)";
+  } else if (c == "pref" && w.size() == 5 && w[3] == "float") {
+    float v;
+    if (!ParseFloat(w[4], v)) return "bad float " + w[4] + " (a finite number within the range of a float)";
+  } else if (c == "pref" && w.size() == 5 && w[3] == "int") {
+    long v;
+    if (!ParseLong(w[4], v) || v < INT32_MIN || v > INT32_MAX) return "bad int " + w[4];
+  }
+  return {};
 }
 
 bool ParseLong(std::string_view s, long& out) {
@@ -105,8 +145,15 @@ void Session::EnsureBooted() { game.Boot(); }
 
 void Session::Step() { driver.Frame(game); }
 
-long Session::FramesFor(double seconds) const {
-  return static_cast<long>(std::ceil(seconds / driver.FrameTime() - 1e-6));
+double Session::StepClock() {
+  const engine::Time& clock = Eng().GetTime();
+  const double before = clock.RealTime();
+  Step();
+  double advanced = clock.RealTime() - before;
+  // A frame the engine refused moved no clock; it still counts as the frame it was asked to be,
+  // so a wait always ends.
+  if (!(advanced > 0)) advanced = driver.FrameTime();
+  return std::min(advanced, static_cast<double>(clock.MaxDelta()));
 }
 
 Result Session::RunFrames(long frames) {
@@ -122,44 +169,51 @@ Result Session::RunFrames(long frames) {
   return std::nullopt;
 }
 
+Result Session::RunFor(double seconds) {
+  if (game.Quit()) return Failure{"the game has quit"};
+  EnsureBooted();
+  for (double elapsed = 0; elapsed < seconds - kClockSlack;) {
+    elapsed += StepClock();
+    if (game.Quit()) {
+      quitSeen = true;
+      break;
+    }
+  }
+  return std::nullopt;
+}
+
 // --- the commands ----------------------------------------------------------------------------
 
 namespace {
 
 Result Wait(Session& s, const Words& w) {
   double seconds;
-  if (!ParseDouble(w[1], seconds) || seconds < 0) return Failure{"bad number of seconds " + w[1]};
-  return s.RunFrames(s.FramesFor(seconds));
+  if (!ParseSeconds(w[1], seconds)) return Failure{BadSeconds(w[1])};
+  return s.RunFor(seconds);
 }
 
 Result Frames(Session& s, const Words& w) {
-  long n;
-  if (!ParseLong(w[1], n) || n < 0) return Failure{"bad frame count " + w[1]};
+  if (std::string bad = BadNumberWord(w); !bad.empty()) return Failure{bad};
+  long n = 0;
+  ParseLong(w[1], n);
   return s.RunFrames(n);
 }
 
 Result UntilScene(Session& s, const Words& w) {
   double limit = 60;
-  if (w.size() > 2 && (!ParseDouble(w[2], limit) || limit < 0)) return Failure{"bad number of seconds " + w[2]};
+  if (w.size() > 2 && !ParseSeconds(w[2], limit)) return Failure{BadSeconds(w[2])};
   if (s.game.Quit()) return Failure{"the game has quit"};
   s.EnsureBooted();
   engine::Engine& e = s.Eng();
-  long max = s.FramesFor(limit);
-  for (long i = 0; e.ActiveSceneName() != w[1]; ++i) {
-    if (i >= max)
-      return Failure{fmt::format("scene {} not active after {} s (active: {})", w[1], limit, e.ActiveSceneName())};
-    s.Step();
-    if (s.game.Quit()) {
-      s.quitSeen = true;
-      return std::nullopt;
-    }
-  }
-  return std::nullopt;
+  return s.RunUntil(
+      limit, [&] { return e.ActiveSceneName() == w[1]; },
+      [&] { return fmt::format("scene {} not active after {} s (active: {})", w[1], limit, e.ActiveSceneName()); });
 }
 
 Result FrameTime(Session& s, const Words& w) {
-  double seconds;
-  if (!ParseDouble(w[1], seconds) || seconds <= 0) return Failure{"bad frame time " + w[1] + " (seconds above 0)"};
+  if (std::string bad = BadNumberWord(w); !bad.empty()) return Failure{bad};
+  double seconds = 0;
+  ParseDouble(w[1], seconds);
   s.driver.SetFrameTime(seconds);
   return std::nullopt;
 }
@@ -168,13 +222,15 @@ Result Pref(Session& s, const Words& w) {
   if (w[1] != "set") return Failure{"use: pref set KEY int|float|string VALUE"};
   engine::PrefStore& store = engine::Prefs();
   if (w[3] == "int") {
-    long v;
-    if (!ParseLong(w[4], v) || v < INT32_MIN || v > INT32_MAX) return Failure{"bad int " + w[4]};
+    if (std::string bad = BadNumberWord(w); !bad.empty()) return Failure{bad};
+    long v = 0;
+    ParseLong(w[4], v);
     store.SetInt(w[2], static_cast<int>(v));
   } else if (w[3] == "float") {
-    double v;
-    if (!ParseDouble(w[4], v)) return Failure{"bad float " + w[4]};
-    store.SetFloat(w[2], static_cast<float>(v));
+    if (std::string bad = BadNumberWord(w); !bad.empty()) return Failure{bad};
+    float v = 0;
+    ParseFloat(w[4], v);
+    store.SetFloat(w[2], v);
   } else if (w[3] == "string") {
     store.SetString(w[2], w[4]);
   } else {
@@ -285,14 +341,14 @@ Result Drive(Session& s, const Words& w) {
   if (!ParseDouble(w[1], throttle) || throttle < -1 || throttle > 1) return Failure{"bad throttle " + w[1] + " (use -1..1)"};
   if (!ParseDouble(w[2], steer) || steer < -1 || steer > 1) return Failure{"bad steer " + w[2] + " (use -1..1)"};
   if (!ParseDouble(w[3], brake) || brake < 0 || brake > 1) return Failure{"bad brake " + w[3] + " (use 0..1)"};
-  if (!ParseDouble(w[4], seconds) || seconds < 0) return Failure{"bad number of seconds " + w[4]};
+  if (!ParseSeconds(w[4], seconds)) return Failure{BadSeconds(w[4])};
   std::string why;
   engine::CarController* car = ScriptCar(&why);
   if (!car) return Failure{why};
   engine::Ref<engine::CarController> held = car;
   car->externallyDriven = true;
   car->SetInputs({static_cast<float>(throttle), static_cast<float>(brake), static_cast<float>(steer), false, 0.0f});
-  auto f = s.RunFrames(s.FramesFor(seconds));
+  auto f = s.RunFor(seconds);
   if (engine::CarController* still = held.Get()) {
     still->SetInputs({});
     still->externallyDriven = false;
@@ -302,7 +358,7 @@ Result Drive(Session& s, const Words& w) {
 
 Result Autopilot(Session& s, const Words& w) {
   double limit = 90;
-  if (w.size() > 2 && (!ParseDouble(w[2], limit) || limit < 0)) return Failure{"bad number of seconds " + w[2]};
+  if (w.size() > 2 && !ParseSeconds(w[2], limit)) return Failure{BadSeconds(w[2])};
   std::string why;
   SceneObject* target = Resolve(s.Eng(), w[1], &why);
   if (!target) return Failure{why};
@@ -311,19 +367,19 @@ Result Autopilot(Session& s, const Words& w) {
   engine::Ref<engine::Autopilot> pilot = car->Owner()->Get<engine::Autopilot>();
   if (!pilot) pilot = car->Owner()->Add<engine::Autopilot>();
   pilot->DriveTo(target);
-  long max = s.FramesFor(limit);
-  for (long i = 0; pilot && !pilot->Arrived(); ++i) {
-    if (i >= max) {
-      std::string where = fmt::format("the car is {} m from {}", Num(pilot->DistanceToTarget()), w[1]);
-      pilot->Stop();
-      return Failure{fmt::format("did not stop inside {} within {} s ({})", w[1], limit, where)};
-    }
-    s.Step();
-    if (s.game.Quit()) {
-      s.quitSeen = true;
-      return std::nullopt;
-    }
+  bool timedOut = false;
+  Result f = s.RunUntil(
+      limit, [&] { return !pilot || pilot->Arrived(); },
+      [&] {
+        timedOut = true;
+        return fmt::format("did not stop inside {} within {} s (the car is {} m from {})", w[1], limit,
+                           Num(pilot->DistanceToTarget()), w[1]);
+      });
+  if (timedOut) {
+    pilot->Stop();
+    return f;
   }
+  if (s.quitSeen && s.game.Quit()) return std::nullopt;
   if (!pilot) return Failure{"the player car went away while the autopilot drove it"};
   pilot->Stop();
   return std::nullopt;
@@ -473,7 +529,8 @@ std::string CheckLine(const std::vector<std::string>& words) {
   }
   if (args < c->minArgs || args > c->maxArgs) return fmt::format("'{}' has the wrong number of words", name);
   if (c->unavailable) return fmt::format("'{}' is not available yet: {}", name, c->unavailable);
-  return {};
+  // A wait no clock can measure or a value no store can hold is a bad script, found before any frame.
+  return playtest::BadNumberWord(words);
 }
 
 }  // namespace
@@ -504,6 +561,12 @@ std::optional<Script> ParseScript(std::string_view text, const std::string& file
 }
 
 std::optional<Script> LoadScript(const std::string& path, std::string* error) {
+  // A folder opens as a stream that reads nothing: it must not pass for an empty script.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    *error = "cannot read the script " + path + ": it is a folder";
+    return std::nullopt;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     *error = "cannot read the script " + path;
@@ -511,6 +574,10 @@ std::optional<Script> LoadScript(const std::string& path, std::string* error) {
   }
   std::stringstream buf;
   buf << in.rdbuf();
+  if (in.bad()) {
+    *error = "cannot read the script " + path + ": a read failed";
+    return std::nullopt;
+  }
   return ParseScript(buf.str(), path, error);
 }
 

@@ -45,9 +45,18 @@ class Session {
 
   void EnsureBooted();
   void Step();
-  long FramesFor(double seconds) const;
+  // One frame; returns the seconds of clock time it advanced the game's clock by (a frame longer
+  // than the clock's longest step counts as that step, as the game's clock takes it).
+  double StepClock();
   // Runs `frames` frames; ends early (and holds) when the game quits.
   Result RunFrames(long frames);
+  // Runs frames until `seconds` of clock time have passed, measured frame by frame; ends early
+  // (and holds) when the game quits.
+  Result RunFor(double seconds);
+  // Runs frames until `done()` holds: nullopt then, or when the game quit meanwhile. Fails with
+  // `timedOut()`'s message once `seconds` of clock time have passed.
+  template <typename Done, typename TimedOut>
+  Result RunUntil(double seconds, Done done, TimedOut timedOut);
 };
 
 // One command, or one check (the word after `expect`). `run` gets the line's words, the command
@@ -69,6 +78,21 @@ std::span<const Command> Checks();
 const Command* Find(std::span<const Command> table, std::string_view name);
 
 // --- shared by the handlers ------------------------------------------------------------------
+
+// The longest wait or time limit a script may ask for, in seconds of clock time (over 30 years).
+inline constexpr double kLongestWait = 1e9;
+// What the sum of frame times may fall short of a wait by and still count as the whole wait.
+inline constexpr double kClockSlack = 1e-6;
+// A number of seconds for a wait or a limit: finite, 0..kLongestWait.
+bool ParseSeconds(std::string_view s, double& out);
+// A float to store: finite and within a float's range.
+bool ParseFloat(std::string_view s, float& out);
+// "bad number of seconds WORD (0 to ...)".
+std::string BadSeconds(const std::string& word);
+// Why a number word of a command line is one the command can never take (a wait beyond
+// kLongestWait, a float beyond a float's range, a negative frame count, ...); empty when none is.
+// The reader refuses such a line before any frame runs; the commands give the same message.
+std::string BadNumberWord(const Words& w);
 
 bool ParseDouble(std::string_view s, double& out);
 bool ParseLong(std::string_view s, long& out);
@@ -95,5 +119,19 @@ T* ResolveComponent(engine::Engine& e, const std::string& path, const char* what
 engine::CarController* ScriptCar(std::string* why);
 // The dashboard's whole km/h; without a dashboard on screen, the car's own speed rounded the same way.
 long ScriptSpeed(engine::CarController& car);
+
+template <typename Done, typename TimedOut>
+Result Session::RunUntil(double seconds, Done done, TimedOut timedOut) {
+  double elapsed = 0;
+  while (!done()) {
+    if (elapsed >= seconds - kClockSlack) return Failure{timedOut()};
+    elapsed += StepClock();
+    if (game.Quit()) {
+      quitSeen = true;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace backlot::playtest

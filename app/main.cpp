@@ -2,6 +2,7 @@
 // running a playtest script.
 #include "app/Game.h"
 #include "app/Playtest.h"
+#include "app/PlaytestCommands.h"
 #include "platform/audio/BuiltInClips.h"
 #include "platform/log/Log.h"
 #ifdef BACKLOT_WINDOW_BUILD
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -51,7 +53,17 @@ int main(int argc, char** argv) {
   cli.add_option("--data-dir", options.dataDir, "the persistent data folder (store, save files); required with --headless");
   cli.add_option("--script", script, "run a playtest script, then quit");
   cli.add_option("--start-scene", options.startScene, "start in this scene instead of the splash");
-  cli.add_option("--frame-time", options.frameTime, "headless frame time in seconds")->check(CLI::PositiveNumber);
+  // CLI11's positive-number check lets "nan" and "inf" through.
+  const CLI::Validator finitePositive(
+      [](std::string& text) -> std::string {
+        double v = 0;
+        if (!backlot::playtest::ParseDouble(text, v) || !(v > 0) || v > backlot::playtest::kLongestWait)
+          return fmt::format("a frame time is a number of seconds above 0 and at most {:.0f}, not {}",
+                             backlot::playtest::kLongestWait, text);
+        return {};
+      },
+      "SECONDS");
+  cli.add_option("--frame-time", options.frameTime, "headless frame time in seconds")->check(finitePositive);
   cli.add_option("--seed", options.seed, "seed for every random choice");
   cli.add_option("--ads", options.ads, "the simulated ad network fills every request or none")
       ->check(CLI::IsMember({"fill", "none"}));
@@ -59,7 +71,9 @@ int main(int argc, char** argv) {
                  "read the content files (the designers' JSON) from DIR instead of the built-in copies; a file missing "
                  "from DIR keeps its built-in copy");
   cli.add_option("--log", options.logFile, "also write the engine log to FILE");
-  cli.add_option("--frames", frames, "quit after N frames (without --script)")->check(CLI::NonNegativeNumber);
+  // Read as text: CLI11 takes a number too large for a long as a huge count that runs forever.
+  std::string framesText;
+  cli.add_option("--frames", framesText, "quit after N frames (without --script)");
   cli.add_option("--screenshot", screenshot, "window build: save the frame shown at --at seconds as PNG, then quit");
   cli.add_option("--at", screenshotAt, "game time of the screenshot in seconds");
   std::string windowSize = "1280x720";
@@ -72,6 +86,11 @@ int main(int argc, char** argv) {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return cli.exit(e) == 0 ? 0 : 2;
+  }
+
+  if (!framesText.empty() && (!backlot::playtest::ParseLong(framesText, frames) || frames < 0)) {
+    std::cerr << fmt::format("backlot: --frames wants a whole number of frames from 0 to {}, not {}\n", LONG_MAX, framesText);
+    return 2;
   }
 
   if (!options.headless) {

@@ -44,7 +44,8 @@ bool TypesFit(const engine::ordered_json& j) {
         if (!v.is_boolean()) return false;
         break;
       case Kind::Float:
-        if (!v.is_number() && !v.is_null()) return false;
+        // No game writes a float that is not finite: null and numbers beyond a float are refused.
+        if (!v.is_number() || !std::isfinite(static_cast<float>(v.get<double>()))) return false;
         break;
       case Kind::Int:
       case Kind::Enum: {
@@ -74,6 +75,14 @@ void CheckText(std::string_view text) {
     if (r.SelectedWheel != Start().SelectedWheel || r.name != "Fuzz") std::abort();  // never taken from a text
     VehicleData again = Start();
     if (!backlot::RecordFromJson(backlot::RecordToJson(r), again) || backlot::RecordToJson(again) != backlot::RecordToJson(r))
+      std::abort();
+    // Whatever was read, bringing it into range is done in one go, and what it gives survives a
+    // write and a read back.
+    const backlot::RecordLists lists{.rims = 6, .tires = 4, .vinyls = 3, .spoilers = 2, .scoops = 1};
+    backlot::BringIntoRange(r, lists);
+    if (!backlot::BringIntoRange(r, lists).empty()) std::abort();
+    VehicleData ranged = Start();
+    if (!backlot::RecordFromJson(backlot::RecordToJson(r), ranged) || !backlot::BringIntoRange(ranged, lists).empty())
       std::abort();
   }
 

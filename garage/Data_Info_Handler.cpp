@@ -27,7 +27,7 @@ void Data_Info_Handler::PaintPanel_ApplyPaint(const std::string& value) {
   vehicleData = VehicleDataManager::instance ? VehicleDataManager::instance->data : nullptr;
   auto container = Vehicles_Data_Container::instance;
   if (!container) throw std::runtime_error("no car container is loaded; nothing painted");
-  Vehicle& entry = container->Entry(engine::Prefs().Get(keys::CurrentVehicleID));
+  Vehicle& entry = container->Entry(StoredCarIndex(keys::CurrentVehicleID, container->vehicle.size()));
   if (!entry.BodyMaterial) throw std::runtime_error(fmt::format("car '{}' has no body material", entry.Name));
   // Paint takes the vinyl off: back to the plain texture, or none.
   entry.BodyMaterial->SetMainTexture(entry.defaultTexture);
@@ -38,7 +38,7 @@ void Data_Info_Handler::RimsPanel_ApplyRimPaint(const std::string& value) {
   vehicleData = VehicleDataManager::instance ? VehicleDataManager::instance->data : nullptr;
   auto container = Vehicles_Data_Container::instance;
   if (!container) throw std::runtime_error("no car container is loaded; nothing painted");
-  Vehicle& entry = container->Entry(engine::Prefs().Get(keys::PlayerVehicleID));
+  Vehicle& entry = container->Entry(StoredCarIndex(keys::PlayerVehicleID, container->vehicle.size()));
   if (!entry.RimMaterial) throw std::runtime_error(fmt::format("car '{}' has no rim material", entry.Name));
   entry.RimMaterial->SetColor(GetColorFromString(value));
 }

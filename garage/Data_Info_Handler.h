@@ -42,8 +42,9 @@ class Data_Info_Handler : public engine::Component {
   static engine::Color GetColorFromString(std::string_view hexString);
 
   // Paints the body of the car at "CurrentVehicleID" (its default texture back, then the colour).
+  // A stored id outside the cars is brought to car 0 (see StoredCarIndex).
   void PaintPanel_ApplyPaint(const std::string& value);
-  // Paints the rims of the car at "PlayerVehicleID".
+  // Paints the rims of the car at "PlayerVehicleID", brought into range the same way.
   void RimsPanel_ApplyRimPaint(const std::string& value);
 
   void OnEnable() override;

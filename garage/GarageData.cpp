@@ -1,5 +1,8 @@
 #include "garage/GarageData.h"
 
+#include "platform/log/Log.h"
+#include "platform/storage/Prefs.h"
+
 namespace backlot {
 
 const std::string* GarageData::ColorCode(int index) const {
@@ -15,6 +18,14 @@ const std::string* GarageData::ColorCode(int index) const {
     case 8: return &YellowColorValue;
     default: return nullptr;
   }
+}
+
+int StoredCarIndex(keys::IntKey key, size_t count) {
+  const int id = engine::Prefs().Get(key);
+  if (count == 0 || (id >= 0 && static_cast<size_t>(id) < count)) return id;
+  engine::log::Error("the stored car id {} {} is not one of the {} cars; car 0 is used and stored", key.Name(), id, count);
+  engine::Prefs().Set(key, 0);
+  return 0;
 }
 
 }  // namespace backlot

@@ -2,6 +2,9 @@
 // The garage catalogue: the car templates the driving scenes spawn, the rim catalogue and the nine
 // paint colour codes. Entry i of every car-indexed list belongs to car i.
 #include "garage/VehicleData.h"
+#include "shell/PrefKeys.h"
+
+#include <cstddef>
 
 #include <string>
 #include <vector>
@@ -32,5 +35,10 @@ struct GarageData {
   // The code of paint index 0..8 (Black .. Yellow); null for any other index.
   const std::string* ColorCode(int index) const;
 };
+
+// The car index stored under `key` ("PlayerVehicleID", "CurrentVehicleID") when it is one of the
+// `count` cars. A stored id outside them (a hand-edited or damaged store) falls back to car 0,
+// which is stored, so the one error line says it once. With no cars the stored value is returned.
+int StoredCarIndex(keys::IntKey key, size_t count);
 
 }  // namespace backlot

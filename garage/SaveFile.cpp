@@ -1,6 +1,8 @@
 #include "garage/VehicleData.h"
 #include "platform/storage/Files.h"
 
+#include <cmath>
+
 namespace backlot {
 
 bool LoadSaveFile(const std::string& path, VehicleData& record, std::string* error) {
@@ -13,6 +15,11 @@ bool LoadSaveFile(const std::string& path, VehicleData& record, std::vector<uint
 }
 
 bool StoreSaveFile(const std::string& path, const VehicleData& record, std::string* error) {
+  for (float v : {record.SpeedValue, record.AccelerationValue, record.HandlingValue}) {
+    if (std::isfinite(v)) continue;
+    if (error) *error = "the record holds a bar value that is not finite; the file is not written";
+    return false;
+  }
   return engine::WriteFileAtomic(path, EncodeSaveFile(record), error);
 }
 

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -498,10 +499,12 @@ class RecordReader {
         else
           ok = WrongType(name, "true or false");
       } else if constexpr (std::is_same_v<T, float>) {
-        if (kind == Token::Number)
+        // No game writes a value that is not finite; a float of the file that is not (null, or a
+        // number beyond a float's range) makes the whole file unreadable.
+        if (kind == Token::Number && std::isfinite(static_cast<float>(number)))
           v.real = static_cast<float>(number);
-        else if (kind == Token::Null)
-          v.real = std::numeric_limits<float>::quiet_NaN();  // how a value that is not finite is written
+        else if (kind == Token::Number || kind == Token::Null)
+          ok = Fail(fmt::format("member '{}' must be a finite number within the range of a float", name));
         else
           ok = WrongType(name, "a number");
       } else if constexpr (std::is_same_v<T, int32_t> || kIsEnum<T>) {
@@ -840,6 +843,67 @@ bool RecordFromJson(std::string_view text, VehicleData& record, std::string* err
   }
   reader.Commit(record);
   return true;
+}
+
+namespace {
+
+// The range of a field; `count` lists are indexed 0..count-1.
+struct Limit {
+  int64_t lo, hi;
+};
+constexpr int kUpgradeStages = 4;  // stages 2..5, each adding 2 to the top speed or a bar
+constexpr Limit kTopSpeed{40, 500 + 2 * kUpgradeStages};  // km/h
+constexpr float kBarMax = 100.0f + 2.0f * kUpgradeStages;  // percent
+constexpr Limit kLevel{1, 5};
+constexpr Limit kPaint{0, kBodyColorCount - 1};
+
+template <typename T>
+void Clamp(std::vector<std::string>& changes, std::string_view field, T& value, Limit limit) {
+  const auto v = static_cast<int64_t>(value);
+  if (v >= limit.lo && v <= limit.hi) return;
+  const int64_t into = std::clamp(v, limit.lo, limit.hi);
+  changes.push_back(fmt::format("{} {} -> {}", field, v, into));
+  value = static_cast<T>(into);
+}
+
+void ClampIndex(std::vector<std::string>& changes, std::string_view field, int32_t& value, size_t count) {
+  if (count == 0) return;
+  Clamp(changes, field, value, {0, static_cast<int64_t>(count) - 1});
+}
+
+void ClampBar(std::vector<std::string>& changes, std::string_view field, float& value) {
+  if (value >= 0.0f && value <= kBarMax) return;
+  const float into = std::isfinite(value) ? std::clamp(value, 0.0f, kBarMax) : 0.0f;
+  changes.push_back(fmt::format("{} {} -> {}", field, value, into));
+  value = into;
+}
+
+}  // namespace
+
+std::vector<std::string> BringIntoRange(VehicleData& r, const RecordLists& lists) {
+  std::vector<std::string> changes;
+  Clamp(changes, "price", r.price, {0, 1000000});
+  Clamp(changes, "TopSpeed", r.TopSpeed, kTopSpeed);
+  Clamp(changes, "Class", r.Class, {0, 2});
+  Clamp(changes, "Breakes", r.Breakes, {0, 2});
+  Clamp(changes, "transmissionType", r.transmissionType, {0, 1});
+  ClampBar(changes, "SpeedValue", r.SpeedValue);
+  ClampBar(changes, "AccelerationValue", r.AccelerationValue);
+  ClampBar(changes, "HandlingValue", r.HandlingValue);
+  Clamp(changes, "BodyColor", r.BodyColor, kPaint);
+  Clamp(changes, "RimColor", r.RimColor, kPaint);
+  Clamp(changes, "SavedColor_index", r.SavedColor_index, kPaint);
+  Clamp(changes, "SavedRimColor_index", r.SavedRimColor_index, kPaint);
+  ClampIndex(changes, "SavedVinyl_index", r.SavedVinyl_index, lists.vinyls);
+  ClampIndex(changes, "SavedSpoiler_index", r.SavedSpoiler_index, lists.spoilers);
+  ClampIndex(changes, "SavedSkooper_index", r.SavedSkooper_index, lists.scoops);
+  ClampIndex(changes, "SavedRim_index", r.SavedRim_index, lists.rims);
+  ClampIndex(changes, "SavedTire_index", r.SavedTire_index, lists.tires);
+  Clamp(changes, "SavedTireWidth_index", r.SavedTireWidth_index, {0, 3});
+  Clamp(changes, "SpeedLevel", r.SpeedLevel, kLevel);
+  Clamp(changes, "AccelerationLevel", r.AccelerationLevel, kLevel);
+  Clamp(changes, "HandlingLevel", r.HandlingLevel, kLevel);
+  return changes;
 }
 
 std::vector<uint8_t> EncodeSaveFile(const VehicleData& record) { return engine::WriteNrbfString(RecordToJson(record)); }

@@ -78,15 +78,33 @@ struct VehicleData {
 
 // --- JSON text of a record ------------------------------------------------------------------------
 // One object without white space, a member per field in declaration order. Floats are written in
-// their shortest form (a value that is not finite as null); SelectedWheel as {"template":"NAME"}
-// or null.
+// their shortest form (a value that is not finite as null, which no reader takes back);
+// SelectedWheel as {"template":"NAME"} or null.
 std::string RecordToJson(const VehicleData& record);
 
 // Overwrites the fields whose members are present; fields without a member keep their value and
 // unknown members are ignored. SelectedWheel is accepted in any form and never taken: a reference
 // names an object of the run that wrote it. On any error (not JSON, not an object, a member of the
-// wrong type) the record is left exactly as it was and false is returned with the reason.
+// wrong type, a float that is not finite as a float) the record is left exactly as it was and
+// false is returned with the reason.
 bool RecordFromJson(std::string_view text, VehicleData& record, std::string* error = nullptr);
+
+// --- values no game writes ----------------------------------------------------------------------
+// The sizes of the lists the record's indices point into; 0 for a list not known here (its index
+// is then left as it is).
+struct RecordLists {
+  size_t rims = 0;      // the catalogue's wheels
+  size_t tires = 0;     // the tyre patterns
+  size_t vinyls = 0;    // the car's vinyl textures
+  size_t spoilers = 0;  // the car's spoiler models
+  size_t scoops = 0;    // the car's scoop models
+};
+// Brings every field that holds a value no game writes (a hand-edited or damaged file) to the
+// nearest value in its range: upgrade stages 1..5, enumerations to their members, paint indices
+// 0..8, tyre width 0..3, list indices into their lists, top speed and bar values to what the
+// content and four upgrade stages can reach. One text per field changed ("SpeedLevel 99 -> 5"),
+// empty when every field was in range.
+std::vector<std::string> BringIntoRange(VehicleData& record, const RecordLists& lists);
 
 // --- the save file --------------------------------------------------------------------------------
 // The save stream around the record's JSON.
@@ -95,7 +113,8 @@ std::vector<uint8_t> EncodeSaveFile(const VehicleData& record);
 bool DecodeSaveFile(std::span<const uint8_t> bytes, VehicleData& record, std::string* error = nullptr);
 
 // The save file at `path`: read and decoded into the record (all or nothing), or written through
-// a temporary file that is flushed and renamed over the old one. False with the reason on failure.
+// a temporary file that is flushed and renamed over the old one. False with the reason on failure;
+// a record holding a float that is not finite is not written (the file it would replace stays).
 bool LoadSaveFile(const std::string& path, VehicleData& record, std::string* error = nullptr);
 // The same, reading into `buffer` (kept between calls by a caller that loads the same file again).
 bool LoadSaveFile(const std::string& path, VehicleData& record, std::vector<uint8_t>& buffer, std::string* error = nullptr);

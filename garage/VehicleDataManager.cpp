@@ -4,8 +4,10 @@
 #include "garage/Data_Info_Handler.h"
 #include "garage/GarageScreens.h"
 #include "garage/TireWidth.h"
+#include "garage/VehicleRecords.h"
 #include "garage/Vehicles_Data_Container.h"
 #include "platform/core/Engine.h"
+#include "platform/log/Log.h"
 #include "platform/render/Renderer.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/Prefs.h"
@@ -103,11 +105,44 @@ bool VehicleDataManager::ReadVehicleDataFile() {
   TakePathName();
   std::string why;
   // A file that opens means its folder is there; only a failed read needs the folder and file tests.
-  if (LoadSaveFile(saveFile_, Record(), readBuffer_, &why)) return true;
+  if (LoadSaveFile(saveFile_, Record(), readBuffer_, &why)) {
+    BringRecordIntoRange();
+    return true;
+  }
   if (engine::FileExists(saveFile_))
     throw std::runtime_error(fmt::format("cannot read the save file {}: {}; the file is left as it is", saveFile_, why));
   EnsureFolder(recordFolder_);
   return false;
+}
+
+RecordLists VehicleDataManager::ListsOfThisCar() const {
+  RecordLists lists;
+  if (garageData) lists.rims = garageData->wheels.size();
+  if (auto handler = Data_Info_Handler::instance)
+    lists.tires = std::min(handler->tires.TireTextures.size(), handler->tires.TireNormalMap.size());
+  if (vehicleCustomization) {
+    lists.spoilers = vehicleCustomization->Spoilers.size();
+    lists.scoops = vehicleCustomization->Skoopers.size();
+  }
+  // The vinyls belong to the car index whose record this is.
+  auto container = Vehicles_Data_Container::instance;
+  if (auto* records = engine::Eng().FindService<VehicleRecords>(); records && container) {
+    for (int i = 0; i < records->Count() && i < static_cast<int>(container->vehicle.size()); ++i)
+      if (records->Record(i).get() == data.get()) lists.vinyls = container->Entry(i).Vinyls.size();
+  }
+  return lists;
+}
+
+void VehicleDataManager::BringRecordIntoRange() {
+  std::vector<std::string> changes = BringIntoRange(Record(), ListsOfThisCar());
+  if (changes.empty()) return;
+  std::string list;
+  for (const std::string& c : changes) list += (list.empty() ? "" : ", ") + c;
+  // Written back at once, so the next load reads values in range and says nothing.
+  std::string why;
+  const bool stored = StoreSaveFile(saveFile_, Record(), &why);
+  engine::log::Error("the save file {} held values no game writes, brought into range: {}{}", saveFile_, list,
+                     stored ? "" : "; the file could not be rewritten: " + why);
 }
 
 void VehicleDataManager::CreateVehicleDataFiles() {
@@ -231,7 +266,7 @@ void VehicleDataManager::CheckVinyls() {
   if (!record.hasVinyls || !record.vinylIsApplied) return;
   auto container = Vehicles_Data_Container::instance;
   if (!container) return;
-  Vehicle& entry = container->Entry(engine::Prefs().Get(keys::PlayerVehicleID));
+  Vehicle& entry = container->Entry(StoredCarIndex(keys::PlayerVehicleID, container->vehicle.size()));
   if (!entry.BodyMaterial) throw std::runtime_error(fmt::format("car '{}' has no body material", entry.Name));
   entry.BodyMaterial->SetColor(engine::Color::White);
   entry.BodyMaterial->SetMainTexture(At(entry.Vinyls, record.SavedVinyl_index, "vinyl"));

@@ -47,8 +47,9 @@ class VehicleDataManager : public engine::Component {
   void CreateVehicleDataFiles();
   void SaveVehicleData();
   // The file work of the load path (Path taken, then the file read): reads the save file into the
-  // record when there is one, and makes the record's folder when it is missing. False when there
-  // was no file; throws when a file is there but cannot be read (both are left as they were).
+  // record when there is one (values no game writes brought into range), and makes the record's
+  // folder when it is missing. False when there was no file; throws when a file is there but
+  // cannot be read (both are left as they were).
   bool ReadVehicleDataFile();
   // The save folder <data folder>/<Path> exists.
   bool isSaveFile() const;
@@ -79,6 +80,10 @@ class VehicleDataManager : public engine::Component {
   void TakePathName();
   void EnsureFolder(const std::string& folder) const;
   void WriteSaveFile() const;
+  // After a read: fields holding values no game writes are brought into range, logged in one line
+  // and written back, so the next load finds them in range.
+  void BringRecordIntoRange();
+  RecordLists ListsOfThisCar() const;
   void RebuildVisuals();
 
   // The data folder (fixed for the run: asked for once) and the names TakePathName made.

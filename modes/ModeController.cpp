@@ -1,5 +1,6 @@
 #include "modes/ModeController.h"
 
+#include "garage/Data_Info_Handler.h"
 #include "garage/VehicleDataManager.h"
 #include "modes/CarAudioMixer.h"
 #include "modes/PlayerVehicleSttings.h"
@@ -117,6 +118,17 @@ engine::SceneObject* SpawnPlayerCar(std::string_view templateName, engine::Vec3 
     engine::VehicleSceneManager::Get().SetCurrentVehicle(car);
   }
   return car;
+}
+
+engine::SceneObject* SpawnChosenPlayerCar(std::string_view spawner, engine::Vec3 position, engine::Quat rotation) {
+  Data_Info_Handler* holder = Data_Info_Handler::instance.Get();
+  if (!holder || !holder->garageData || holder->garageData->Cars.empty()) {
+    engine::log::Error("{}: no garage catalogue to take the car from", spawner);
+    return nullptr;
+  }
+  const auto& cars = holder->garageData->Cars;
+  const int id = StoredCarIndex(keys::PlayerVehicleID, cars.size());
+  return SpawnPlayerCar(cars[static_cast<size_t>(id)].name, position, rotation);
 }
 
 engine::Sequence CinematicOpening(engine::Ref<engine::VehicleCamera> camera, float time) {

@@ -49,6 +49,11 @@ bool SetUpModeCar(DrivingMode mode, engine::SceneObject* currentPlayer, engine::
 // the active player car. Null, logged, when there is no such template.
 engine::SceneObject* SpawnPlayerCar(std::string_view templateName, engine::Vec3 position, engine::Quat rotation);
 
+// Spawns the car the player chose ("PlayerVehicleID") from the garage catalogue, as SpawnPlayerCar
+// does. A stored id outside the catalogue falls back to car 0, stored and logged once. Null, logged
+// under `spawner`'s name, when there is no catalogue.
+engine::SceneObject* SpawnChosenPlayerCar(std::string_view spawner, engine::Vec3 position, engine::Quat rotation);
+
 // The cinematic opening: the follow camera goes to its cinematic view; `time` seconds of game time
 // later occlusion culling is switched off on its engine camera.
 engine::Sequence CinematicOpening(engine::Ref<engine::VehicleCamera> camera, float time);

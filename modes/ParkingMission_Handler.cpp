@@ -1,13 +1,10 @@
 #include "modes/ParkingMission_Handler.h"
 
-#include "garage/Data_Info_Handler.h"
 #include "modes/ModeController.h"
 #include "modes/Parking_Missions_Manager.h"
 #include "platform/core/SceneObject.h"
 #include "platform/log/Log.h"
-#include "platform/storage/Prefs.h"
 #include "platform/ui/Graphics.h"
-#include "shell/PrefKeys.h"
 
 #include <string>
 
@@ -31,21 +28,11 @@ void ParkingMission_Handler::OnStart() {
 void ParkingMission_Handler::InstantiatePlayer() {
   Parking_Missions_Manager* controller = Parking_Missions_Manager::instance.Get();
   if (!controller) return;
-  Data_Info_Handler* holder = Data_Info_Handler::instance.Get();
-  if (!holder || !holder->garageData) {
-    engine::log::Error("{}: no garage catalogue to take the car from", Owner()->Name());
-    return;
-  }
-  const auto& cars = holder->garageData->Cars;
-  const int id = engine::Prefs().Get(keys::PlayerVehicleID);
-  if (id < 0 || id >= static_cast<int>(cars.size())) {
-    engine::log::Error("{}: car {} is not in the catalogue of {} cars", Owner()->Name(), id, cars.size());
-    return;
-  }
   engine::SceneObject* start = MissionStartPosition.Get();
   engine::SceneObject* at = start ? start : Owner();
-  controller->currentPlayer = SpawnPlayerCar(cars[static_cast<size_t>(id)].name, at->GetTransform().Position(),
-                                             at->GetTransform().Rotation());
+  controller->currentPlayer =
+      SpawnChosenPlayerCar(Owner()->Name(), at->GetTransform().Position(), at->GetTransform().Rotation());
+  if (!controller->currentPlayer) return;  // said why
   controller->UpdateVehicle_Physics();
 }
 

@@ -253,8 +253,81 @@ TEST_F(BacklotProcess, FrameTimeSetsTheClockOfLaterFrames) {
   EXPECT_EQ(Run(Args(WriteScript("frame-time 0.25\nwait 10\nexpect scene Splash\nwait 5\nexpect scene MainMenu\n"))),
             0)
       << Errors();
-  EXPECT_EQ(Run(Args(WriteScript("frame-time 0\n"))), 1);
-  EXPECT_NE(Errors().find("bad frame time 0"), std::string::npos) << Errors();
+  EXPECT_EQ(Run(Args(WriteScript("frame-time 0\n"))), 2);
+  EXPECT_NE(Errors().find("s.play:1: bad frame time 0"), std::string::npos) << Errors();
+}
+
+// Numbers no clock can measure or no store can hold are refused before anything runs, naming the
+// option or the script line; waits count the game's clock, which takes at most 1/3 s a frame.
+TEST_F(BacklotProcess, BadNumbersAreRefusedAndWaitsCountTheGamesClock) {
+  const std::string folder = (dir / "scripts").string();
+  fs::create_directories(folder);
+  struct Case {
+    std::vector<std::string> options;
+    const char* script;  // null: no --script
+    int status;
+    const char* message;
+  } cases[] = {
+      {{"--frame-time", "nan"}, "frames 1\n", 2, "a frame time is a number of seconds above 0"},
+      {{"--frame-time", "inf"}, "frames 1\n", 2, "not inf"},
+      {{"--frame-time=-0.5"}, "frames 1\n", 2, "not -0.5"},
+      {{"--frames", "99999999999999999999"}, nullptr, 2, "--frames wants a whole number of frames"},
+      {{"--frames=-1"}, nullptr, 2, "not -1"},
+      {{"--frames", "3"}, nullptr, 0, ""},
+      {{"--script", folder}, nullptr, 2, "it is a folder"},
+      {{}, "frames 1\nwait 1e300\nexpect scene Splash\n", 2, "s.play:2: bad number of seconds 1e300"},
+      {{}, "until-scene MainMenu 1e300\n", 2, "s.play:1: bad number of seconds 1e300"},
+      {{}, "until-scene MainMenu -1\n", 2, "bad number of seconds -1"},
+      {{}, "drive 1 0 0 1e300\n", 2, "bad number of seconds 1e300"},
+      {{}, "autopilot A nan\n", 2, "bad number of seconds nan"},
+      {{}, "frames 99999999999999999999\n", 2, "bad frame count"},
+      {{}, "frame-time 1e300\n", 2, "bad frame time 1e300"},
+      {{}, "pref set K float 1e39\n", 2, "s.play:1: bad float 1e39"},
+      {{}, "pref set K float -1e39\n", 2, "bad float -1e39"},
+      {{}, "pref set K int 2147483648\n", 2, "bad int 2147483648"},
+      // The largest float is stored as it is.
+      {{}, "pref set K float 3.4e38\nexpect pref K > 3.3e38\n", 0, ""},
+      // 14 s of the game's clock is 42 frames of 0.5 s, each taken as 1/3 s: the menu opens within.
+      {{"--frame-time", "0.5"}, "until-scene MainMenu 14\n", 0, ""},
+      {{"--frame-time", "0.5"}, "wait 12\nexpect scene Splash\nwait 2\nexpect scene MainMenu\n", 0, ""},
+      {{"--frame-time", "0.5"}, "until-scene MainMenu 12\n", 1, "scene MainMenu not active after 12 s"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = Args(c.script ? WriteScript(c.script) : std::string(), c.options);
+    EXPECT_EQ(Run(args), c.status) << c.options.size() << (c.script ? c.script : "") << Errors();
+    EXPECT_NE(Errors().find(c.message), std::string::npos) << (c.script ? c.script : "") << Errors();
+  }
+}
+
+// A stored car id outside the catalogue: the parking mission drives car 0, stores it and logs one
+// error line, whatever the id (the ends of 32 bits included); the engine starts as usual.
+TEST_F(BacklotProcess, AStoredCarOutsideTheCatalogueDrivesCar0AndSaysSoOnce) {
+  // The error lines of a mission start (and "fallback" lines for `id`), in a fresh data folder.
+  auto play = [&](const std::string& id, int& fallbacks) {
+    const std::string log = (dir / "game.log").string();
+    const std::string script = "pref set PlayerVehicleID int " + id +
+                               "\nframes 3\nexpect pref PlayerVehicleID == 0\nexpect exists PlayerCar true\n"
+                               "click EngineStart_Btn\nexpect active PlayerControls true\nwait 1\n";
+    EXPECT_EQ(Run(Args(WriteScript(script), {"--start-scene", "Gameplay_Parking", "--log", log})), 0) << id << Errors();
+    std::istringstream in(ReadFile(log));
+    int errors = 0;
+    fallbacks = 0;
+    for (std::string line; std::getline(in, line);) {
+      errors += line.rfind("[error]", 0) == 0;
+      fallbacks += line.find("the stored car id PlayerVehicleID " + id + " is not one of the") != std::string::npos;
+    }
+    fs::remove(log);
+    fs::remove_all(dir / "data");
+    fs::create_directories(dir / "data");
+    return errors;
+  };
+  int fallbacks = 0;
+  const int usual = play("0", fallbacks);
+  EXPECT_EQ(fallbacks, 0);
+  for (const char* id : {"99", "-5", "2147483647", "-2147483648", "8"}) {
+    EXPECT_EQ(play(id, fallbacks), usual + 1) << id;
+    EXPECT_EQ(fallbacks, 1) << id;
+  }
 }
 
 TEST_F(BacklotProcess, QuitEndsFrameCommandsAndLaterOnesFail) {

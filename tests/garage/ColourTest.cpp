@@ -67,7 +67,8 @@ TEST_F(PaintTest, ABadCodeKeepsTheColourButTheVinylIsAlreadyOff) {
   EXPECT_FALSE(body->MainTexture());
 }
 
-TEST_F(PaintTest, RimPaintFollowsThePlayersCarAndACarOutsideTheListPaintsNothing) {
+// A stored car outside the list is brought to car 0 and stored, with one error line each.
+TEST_F(PaintTest, RimPaintFollowsThePlayersCarAndACarOutsideTheListPaintsCar0) {
   engine::Prefs().Set(keys::PlayerVehicleID, 3);
   engine::Prefs().Set(keys::CurrentVehicleID, 5);
   Handler().RimsPanel_ApplyRimPaint("C9A23B");
@@ -75,13 +76,22 @@ TEST_F(PaintTest, RimPaintFollowsThePlayersCarAndACarOutsideTheListPaintsNothing
 
   auto body = Entry(5).BodyMaterial;
   Color before = body->GetColor();
-  auto texture = body->MainTexture();
+  engine::log::ClearCaptured();
   engine::Prefs().Set(keys::CurrentVehicleID, 40);
-  EXPECT_THROW(Handler().PaintPanel_ApplyPaint("FF8000"), std::out_of_range);
-  engine::Prefs().Set(keys::PlayerVehicleID, -1);
-  EXPECT_THROW(Handler().RimsPanel_ApplyRimPaint("FF8000"), std::out_of_range);
+  Handler().PaintPanel_ApplyPaint("FF8000");
+  Handler().PaintPanel_ApplyPaint("FF8000");
+  EXPECT_EQ(engine::Prefs().Get(keys::CurrentVehicleID), 0);
+  EXPECT_EQ(Entry(0).BodyMaterial->GetColor(), Data_Info_Handler::GetColorFromString("FF8000"));
   EXPECT_EQ(body->GetColor(), before);
-  EXPECT_EQ(body->MainTexture(), texture);
+  EXPECT_EQ(engine::log::ErrorCount(), 1u);
+  EXPECT_TRUE(engine::log::Contains("the stored car id CurrentVehicleID 40 is not one of the"));
+
+  engine::Prefs().Set(keys::PlayerVehicleID, -1);
+  Handler().RimsPanel_ApplyRimPaint("00FF00");
+  Handler().RimsPanel_ApplyRimPaint("00FF00");
+  EXPECT_EQ(engine::Prefs().Get(keys::PlayerVehicleID), 0);
+  EXPECT_EQ(Entry(0).RimMaterial->GetColor(), Data_Info_Handler::GetColorFromString("00FF00"));
+  EXPECT_EQ(engine::log::ErrorCount(), 2u);
 }
 
 }  // namespace

@@ -109,6 +109,9 @@ TEST_F(ManagerTest, AnUnreadableFileIsLeftAsItIsAndEndsTheActivation) {
   files.push_back({'g', 'a', 'r', 'b', 'a', 'g', 'e', '\n'});
   files.push_back(engine::WriteNrbfString("{\"price\":1,"));
   files.push_back(engine::WriteNrbfString("{\"price\":\"cheap\"}"));
+  // Floats no game writes: infinite as a float, or null.
+  files.push_back(engine::WriteNrbfString("{\"price\":1,\"SpeedValue\":1e39}"));
+  files.push_back(engine::WriteNrbfString("{\"price\":1,\"HandlingValue\":null}"));
 
   for (const auto& bytes : files) {
     WriteBytes(SaveFile(6), bytes);
@@ -128,6 +131,42 @@ TEST_F(ManagerTest, AnUnreadableFileIsLeftAsItIsAndEndsTheActivation) {
     E().Destroy(car);
     Frame();  // the game goes on
   }
+}
+
+// A file with values no game writes: brought into range on the first load with one error line and
+// written back, so neither the delayed wheel rebuild nor a later activation says it again.
+TEST_F(ManagerTest, OutOfRangeValuesFromAFileAreBroughtIntoRangeOnce) {
+  VehicleData spoilt = *Record(6);
+  spoilt.DataFilesCreated = true;
+  spoilt.SpeedLevel = 99;
+  spoilt.TopSpeed = -100;
+  spoilt.SavedRim_index = 99;
+  spoilt.SavedTire_index = 99;
+  spoilt.SavedTireWidth_index = -1;
+  WriteBytes(SaveFile(6), EncodeSaveFile(spoilt));
+  engine::log::ClearCaptured();
+  engine::SceneObject* car = Spawn(6);
+  ASSERT_TRUE(car);
+  RunFor(0.3);  // past the delayed wheel rebuild
+  EXPECT_EQ(engine::log::ErrorCount(), 1u);
+  EXPECT_TRUE(engine::log::Contains("the save file " + SaveFile(6).string() + " held values no game writes"));
+  EXPECT_TRUE(engine::log::Contains("TopSpeed -100 -> 40, SavedRim_index 99 -> 5"));
+  EXPECT_TRUE(engine::log::Contains("SpeedLevel 99 -> 5"));
+  EXPECT_EQ(Record(6)->SpeedLevel, 5);
+  EXPECT_EQ(Record(6)->TopSpeed, 40);
+  EXPECT_EQ(Record(6)->SavedRim_index, 5);
+  EXPECT_EQ(Record(6)->SavedTireWidth_index, 0);
+  EXPECT_GE(Record(6)->SavedTire_index, 0);
+  EXPECT_LT(Record(6)->SavedTire_index, 99);
+  EXPECT_EQ(Manager(car).wheels.size(), 4u);  // the rebuild ran with the corrected values
+  VehicleData onDisk;
+  ASSERT_TRUE(LoadSaveFile(SaveFile(6).string(), onDisk));
+  EXPECT_EQ(onDisk.SpeedLevel, 5);
+  EXPECT_EQ(onDisk.SavedRim_index, 5);
+
+  Reactivate(car);
+  RunFor(0.3);
+  EXPECT_EQ(engine::log::ErrorCount(), 1u);
 }
 
 TEST_F(ManagerTest, SavingPlaysTheSaveSoundAndAFailedSaveLeavesTheOldFile) {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 namespace backlot {
@@ -107,7 +110,10 @@ TEST(RecordJson, NumbersAcceptedAndRefused) {
       {R"({"price":1.5})", false},
       {R"({"BodyColor":42})", true},         // enumerations keep values outside their members
       {R"({"SpeedValue":7})", true},         // a float written as an integer
-      {R"({"SpeedValue":null})", true},      // how a value that is not finite is written
+      {R"({"SpeedValue":null})", false},     // not finite: no game writes one
+      {R"({"SpeedValue":1e39})", false},     // a double, but infinite as a float
+      {R"({"HandlingValue":-3.5e38})", false},
+      {R"({"SpeedValue":3.4e38})", true},    // the largest floats are floats
       {R"({"SpeedValue":"7"})", false},
       {R"({"isUnlocked":1})", false},
       {R"({"VehicleName":5})", false},
@@ -126,9 +132,9 @@ TEST(RecordJson, NumbersAcceptedAndRefused) {
     }
   }
   VehicleData r;
-  ASSERT_TRUE(RecordFromJson(R"({"BodyColor":42,"SpeedValue":null})", r));
+  ASSERT_TRUE(RecordFromJson(R"({"BodyColor":42,"SpeedValue":3.4e38})", r));
   EXPECT_EQ(static_cast<int>(r.BodyColor), 42);
-  EXPECT_TRUE(std::isnan(r.SpeedValue));
+  EXPECT_EQ(r.SpeedValue, 3.4e38f);
 }
 
 TEST(RecordJson, TextsThatAreNotARecordChangeNothing) {
@@ -171,6 +177,61 @@ TEST(RecordJson, FloatsThatAreNotFiniteAreWrittenAsNull) {
   EXPECT_NE(text.find("\"SpeedValue\":null"), std::string::npos);
   EXPECT_NE(text.find("\"HandlingValue\":null"), std::string::npos);
   EXPECT_TRUE(engine::ParseJson(text));
+  // ... which no reader takes back, so such a record is never written over a good file.
+  VehicleData back;
+  EXPECT_FALSE(RecordFromJson(text, back));
+  const std::string path = (std::filesystem::temp_directory_path() / ("bl_record_" + std::to_string(::getpid()))).string();
+  ASSERT_TRUE(StoreSaveFile(path, SampleRecord()));
+  std::string error;
+  EXPECT_FALSE(StoreSaveFile(path, r, &error));
+  EXPECT_NE(error.find("not finite"), std::string::npos) << error;
+  VehicleData kept;
+  EXPECT_TRUE(LoadSaveFile(path, kept));
+  EXPECT_EQ(kept.SpeedValue, SampleRecord().SpeedValue);
+  std::filesystem::remove(path);
+}
+
+// Values no game writes go to the nearest value in range, one text per field; values in range stay.
+TEST(RecordRange, OutOfRangeValuesAreBroughtIntoRangeOnce) {
+  const RecordLists lists{.rims = 6, .tires = 4, .vinyls = 3, .spoilers = 2, .scoops = 0};
+  VehicleData in = SampleRecord();
+  EXPECT_TRUE(BringIntoRange(in, lists).empty());
+  EXPECT_EQ(in, SampleRecord());
+
+  struct Case {
+    void (*spoil)(VehicleData&);
+    const char* change;
+    void (*check)(const VehicleData&);
+  } cases[] = {
+      {[](VehicleData& r) { r.SpeedLevel = 99; }, "SpeedLevel 99 -> 5", [](const VehicleData& r) { EXPECT_EQ(r.SpeedLevel, 5); }},
+      {[](VehicleData& r) { r.HandlingLevel = 0; }, "HandlingLevel 0 -> 1", [](const VehicleData& r) { EXPECT_EQ(r.HandlingLevel, 1); }},
+      {[](VehicleData& r) { r.TopSpeed = -100; }, "TopSpeed -100 -> 40", [](const VehicleData& r) { EXPECT_EQ(r.TopSpeed, 40); }},
+      {[](VehicleData& r) { r.TopSpeed = 9000; }, "TopSpeed 9000 -> 508", [](const VehicleData& r) { EXPECT_EQ(r.TopSpeed, 508); }},
+      {[](VehicleData& r) { r.price = -1; }, "price -1 -> 0", [](const VehicleData& r) { EXPECT_EQ(r.price, 0); }},
+      {[](VehicleData& r) { r.Breakes = static_cast<Breaking>(7); }, "Breakes 7 -> 2", [](const VehicleData& r) { EXPECT_EQ(r.Breakes, Breaking::ESP); }},
+      {[](VehicleData& r) { r.BodyColor = static_cast<BodyColorValue>(-3); }, "BodyColor -3 -> 0", [](const VehicleData& r) { EXPECT_EQ(r.BodyColor, BodyColorValue::Black); }},
+      {[](VehicleData& r) { r.SavedRimColor_index = 12; }, "SavedRimColor_index 12 -> 8", [](const VehicleData& r) { EXPECT_EQ(r.SavedRimColor_index, 8); }},
+      {[](VehicleData& r) { r.SpeedValue = -4.5f; }, "SpeedValue -4.5 -> 0", [](const VehicleData& r) { EXPECT_EQ(r.SpeedValue, 0.0f); }},
+      {[](VehicleData& r) { r.AccelerationValue = 500; }, "AccelerationValue 500 -> 108", [](const VehicleData& r) { EXPECT_EQ(r.AccelerationValue, 108.0f); }},
+      {[](VehicleData& r) { r.SavedRim_index = 99; }, "SavedRim_index 99 -> 5", [](const VehicleData& r) { EXPECT_EQ(r.SavedRim_index, 5); }},
+      {[](VehicleData& r) { r.SavedTire_index = -2; }, "SavedTire_index -2 -> 0", [](const VehicleData& r) { EXPECT_EQ(r.SavedTire_index, 0); }},
+      {[](VehicleData& r) { r.SavedTireWidth_index = 4; }, "SavedTireWidth_index 4 -> 3", [](const VehicleData& r) { EXPECT_EQ(r.SavedTireWidth_index, 3); }},
+      {[](VehicleData& r) { r.SavedVinyl_index = 3; }, "SavedVinyl_index 3 -> 2", [](const VehicleData& r) { EXPECT_EQ(r.SavedVinyl_index, 2); }},
+      {[](VehicleData& r) { r.SavedSpoiler_index = INT32_MIN; }, "SavedSpoiler_index -2147483648 -> 0", [](const VehicleData& r) { EXPECT_EQ(r.SavedSpoiler_index, 0); }},
+  };
+  for (const Case& c : cases) {
+    VehicleData r = SampleRecord();
+    c.spoil(r);
+    std::vector<std::string> changes = BringIntoRange(r, lists);
+    ASSERT_EQ(changes.size(), 1u) << c.change;
+    EXPECT_EQ(changes[0], c.change);
+    c.check(r);
+    EXPECT_TRUE(BringIntoRange(r, lists).empty()) << c.change << ": once in range, it stays";
+  }
+  // A list not known (size 0: the car has no scoops) leaves its index alone.
+  VehicleData r = SampleRecord();
+  r.SavedSkooper_index = 40;
+  EXPECT_TRUE(BringIntoRange(r, lists).empty());
 }
 
 TEST(SaveStream, IsTheHeaderTheStringRecordTheTextAndTheEnd) {
