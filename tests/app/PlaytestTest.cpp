@@ -186,16 +186,17 @@ TEST_F(BacklotProcess, ExitStatusTellsHeldFailedAndBadScripts) {
 }
 
 // `expect layout-clean` looks at the screen `--size` gives the headless screen model: the menu is
-// clean from 4:3 to 21:9, and on a screen too narrow for its row of modes the check fails naming
-// the widget that leaves it; a size that is not WIDTHxHEIGHT is refused.
+// clean from 4:3 to 21:9, and on a screen too narrow for it the check fails naming the first widget
+// that leaves it; a size that is not WIDTHxHEIGHT is refused.
 TEST_F(BacklotProcess, LayoutCleanChecksTheScreenThatSizeGives) {
   const std::string script = WriteScript("until-scene MainMenu 20\nframes 2\nexpect layout-clean\n");
   for (const char* size : {"1280x720", "1024x768", "2400x1080"})
     EXPECT_EQ(Run(Args(script, {"--size", size})), 0) << size << "\n" << Errors();
   EXPECT_EQ(Run(Args(script)), 0) << Errors();  // 1280x720 unless told
   EXPECT_EQ(Run(Args(script, {"--size", "300x1000"})), 1);
-  EXPECT_NE(Errors().find("leaves the 300x1000 screen"), std::string::npos) << Errors();
-  EXPECT_NE(Errors().find("GoToGameplay_"), std::string::npos) << Errors();
+  EXPECT_NE(Errors().find("s.play:3: expect layout-clean: MenuCanvas/MenuSafeArea/MenuContent/Title leaves the 300x1000 screen"),
+            std::string::npos)
+      << Errors();
   EXPECT_EQ(Run(Args(script, {"--size", "wide"})), 2);
 }
 
