@@ -10,6 +10,7 @@
 #include "platform/storage/Prefs.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/Toast.h"
 #include "platform/vehicle/CarController.h"
 #include "platform/vehicle/VehicleCamera.h"
@@ -348,6 +349,11 @@ Result Camera(Session& s, const Words& w) {
   return Failure{fmt::format("the camera is in the {} view", ViewName(follow->ViewMode()))};
 }
 
+Result LayoutClean(Session& s, const Words&) {
+  if (std::optional<std::string> fault = engine::FindLayoutFault(s.Eng())) return Failure{*fault};
+  return std::nullopt;
+}
+
 Result NotReady(Session&, const Words& w) { return Failure{"'expect " + w[1] + "' is not available yet"}; }
 
 // name, words after it (least, most), looks at the loaded scene, handler[, why not available yet].
@@ -379,7 +385,7 @@ constexpr Command kChecks[] = {
     {"links", 2, 2, false, NotReady, "the link opener keeps no count in this build"},
     {"mixer", 3, 3, false, NotReady, "the game mixer exposes no parameters in this build"},
     {"screen", 3, 3, false, NotReady, "the screen model cannot be read back in this build"},
-    {"layout-clean", 0, 0, true, NotReady, "the widget overlap walk is not built yet"},
+    {"layout-clean", 0, 0, true, LayoutClean},
 };
 
 }  // namespace

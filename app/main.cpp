@@ -5,6 +5,8 @@
 #include "app/PlaytestCommands.h"
 #include "platform/audio/BuiltInClips.h"
 #include "platform/log/Log.h"
+#include "platform/render/Screen.h"
+#include "platform/ui/EventSystem.h"
 #ifdef BACKLOT_WINDOW_BUILD
 #include "app/window/WindowRun.h"
 #endif
@@ -78,7 +80,7 @@ int main(int argc, char** argv) {
   cli.add_option("--at", screenshotAt, "game time of the screenshot in seconds");
   std::string windowSize = "1280x720";
   bool fullScreen = false, vsync = false, frameStats = false;
-  cli.add_option("--size", windowSize, "window build: window size WIDTHxHEIGHT in screen points (default 1280x720)");
+  cli.add_option("--size", windowSize, "the screen size WIDTHxHEIGHT in screen points, of the window and of the headless screen model (default 1280x720)");
   cli.add_flag("--full-screen", fullScreen, "window build: start in full screen");
   cli.add_flag("--vsync", vsync, "window build: wait for the display's refresh on every frame");
   cli.add_flag("--frame-stats", frameStats, "window build: print where the frame time went (logic, render, swap) at the end");
@@ -92,6 +94,11 @@ int main(int argc, char** argv) {
     std::cerr << fmt::format("backlot: --frames wants a whole number of frames from 0 to {}, not {}\n", LONG_MAX, framesText);
     return 2;
   }
+  int width = 0, height = 0;
+  if (std::sscanf(windowSize.c_str(), "%dx%d", &width, &height) != 2 || width < 1 || height < 1) {
+    std::cerr << "backlot: --size wants WIDTHxHEIGHT, e.g. 1280x720, not " << windowSize << "\n";
+    return 2;
+  }
 
   if (!options.headless) {
 #ifndef BACKLOT_WINDOW_BUILD
@@ -100,10 +107,8 @@ int main(int argc, char** argv) {
     if (options.dataDir.empty()) options.dataDir = backlot::window::UserDataFolder();
     if (!options.dataDir.empty()) SetUpClipCache(options.dataDir);
     backlot::window::WindowRunOptions run;
-    if (std::sscanf(windowSize.c_str(), "%dx%d", &run.width, &run.height) != 2 || run.width < 1 || run.height < 1) {
-      std::cerr << "backlot: --size wants WIDTHxHEIGHT, e.g. 1280x720, not " << windowSize << "\n";
-      return 2;
-    }
+    run.width = width;
+    run.height = height;
     run.fullScreen = fullScreen;
     run.vsync = vsync;
     run.frames = frames;
@@ -144,6 +149,9 @@ int main(int argc, char** argv) {
     std::cerr << "backlot: " << error << "\n";
     return 2;
   }
+  // The headless screen model has the size a window would have.
+  game.GetEngine().GetService<engine::Screen>().SetSize(width, height);
+  game.GetEngine().GetService<engine::EventSystem>().SetScreenSize(engine::Vec2(width, height));
   if (parsed) {
     backlot::PlaytestRunner runner(game, std::move(*parsed));
     return runner.Run();

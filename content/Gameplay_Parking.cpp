@@ -179,6 +179,19 @@ engine::Button* Wire(engine::Button* button, Parking_Missions_Manager* controlle
   return button;
 }
 
+// The touch pads in the kit's colours: slate plates with light captions, which read over a light
+// deck as well as a dark lot.
+void StyleDrivingPads(engine::MobileControls& pads) {
+  for (const auto& pad : {pads.leftButton, pads.rightButton, pads.steeringWheel, pads.throttleButton, pads.brakeButton,
+                          pads.handbrakeButton, pads.boostButton, pads.changeCameraButton}) {
+    SceneObject* o = pad.Get();
+    if (!o) continue;
+    if (auto* face = o->Get<engine::Image>()) face->color = ui::palette::HudPlate;
+    o->Add<ui::PanelLook>()->dropShadow = false;
+    for (auto* caption : o->GetAllInChildren<engine::Text>(true)) caption->color = ui::palette::Text;
+  }
+}
+
 }  // namespace
 
 void BuildParking(engine::Scene&) {
@@ -210,11 +223,18 @@ void BuildParking(engine::Scene&) {
   engine::AudioSource* win = Sound(audio, "FinishPoint_Music", "fanfare_win", "Music", false);
   engine::AudioSource* failed = Sound(audio, "FailedAudio", "fail", "Sfx", false);
 
-  // The driving screen.
+  // The driving screen. Everything on it lies in a safe area that gives up the banner strips;
+  // the corner gauge and the panels also move out of a medium rectangle's way.
   SceneObject* canvas = ui::MakeCanvas("ParkingCanvas");
-  engine::VehicleDashboard* dashboard = engine::BuildDashboard(canvas);
-  SceneObject* controls = ui::MakeFill(canvas, "PlayerControls");
+  SceneObject* hud = ui::MakeSafeArea(canvas, "HudSafeArea");
+  // The readouts and pads show while driving; the opening and the panels hide them.
+  SceneObject* controls = ui::MakeFill(hud, "PlayerControls");
+  // The speed readout sits on a plate so it reads over a light deck as well as a dark lot.
+  ui::MakePanel(controls, "SpeedPlate", ui::At({0.5f, 0.0f}, {0.0f, 125.0f}, {440.0f, 190.0f}), ui::palette::HudPlate)
+      ->raycastTarget = false;
+  engine::VehicleDashboard* dashboard = engine::BuildDashboard(controls);
   engine::MobileControls* pads = engine::BuildMobileControls(controls);
+  StyleDrivingPads(*pads);
   // The mode has its own boost (NOS) and view buttons.
   for (const auto& pad : {pads->boostButton, pads->changeCameraButton})
     if (SceneObject* o = pad.Get()) o->Hide();
@@ -229,7 +249,7 @@ void BuildParking(engine::Scene&) {
   for (int i = 0; i < 6; ++i) {
     engine::Image* bit = ui::MakePanel(victory, fmt::format("Confetti_{}", i),
                                        ui::At({0.15f + 0.14f * i, 1.0f}, {0.0f, 40.0f}, {36.0f, 36.0f}),
-                                       i % 2 ? ui::palette::Accent : engine::Color{0.3f, 0.8f, 1.0f, 1.0f});
+                                       i % 2 ? ui::palette::Accent : ui::palette::Highlight);
     auto* fall = bit->Owner()->Add<engine::TweenAnimation>(engine::TweenAnimationKind::Move, Vec3(0.0f, 40.0f, 0.0f),
                                                            Vec3(0.0f, -1120.0f, 0.0f), 2.4f + 0.3f * i);
     fall->loops = -1;
@@ -242,16 +262,21 @@ void BuildParking(engine::Scene&) {
   auto* cameraControl = controllerObject->Add<ParkingCameraControl>();
 
   Wire(ui::MakeButton(controls, "Pause", "II", ui::At({1.0f, 1.0f}, {-110.0f, -90.0f}, {140.0f, 120.0f}), false), controller, &Parking_Missions_Manager::Pause);
-  Wire(ui::MakeButton(controls, "ApplyNOS", "NOS", ui::At({1.0f, 0.0f}, {-560.0f, 110.0f}, {180.0f, 140.0f})), controller, &Parking_Missions_Manager::ApplyNOS);
+  // NOS between the speed readout and the brake, clear of both on a 4:3 screen too.
+  Wire(ui::MakeButton(controls, "ApplyNOS", "NOS", ui::At({1.0f, 0.0f}, {-540.0f, 110.0f}, {170.0f, 140.0f})), controller, &Parking_Missions_Manager::ApplyNOS);
   ui::OnClick(*ui::MakeButton(controls, "ChangeCamera", "VIEW", ui::At({1.0f, 1.0f}, {-290.0f, -90.0f}, {180.0f, 120.0f}), false),
               cameraControl, &ParkingCameraControl::ChangeCamera);
-  SceneObject* gauge = ui::MakeRect(controls, "SpeedMeterContainer", ui::At({0.0f, 1.0f}, {240.0f, -90.0f}, {400.0f, 120.0f}));
+  engine::Image* gaugePlate = ui::MakePanel(controls, "SpeedMeterContainer", ui::At({0.0f, 1.0f}, {240.0f, -90.0f}, {400.0f, 120.0f}),
+                                            ui::palette::HudPlate);
+  gaugePlate->raycastTarget = false;
+  SceneObject* gauge = gaugePlate->Owner();
+  ui::KeepClear(gauge)->moveUpDown = false;  // along the top edge, never down onto the steering pads
   auto* meter = gauge->Add<SpeedMeterContainer>();
   // The gauge shows speed and engine speed as two bars; the numbers are the dashboard's (the big
   // speed readout and the gear), each shown once. The gauge gives the rev bar its range, the
   // dashboard fills it with the rpm.
-  meter->SpeedMeter = ui::MakeProgressBar(gauge, "SpeedMeter", ui::At({0.5f, 0.5f}, {0.0f, 18.0f}, {380.0f, 26.0f}));
-  meter->RpmMeter = ui::MakeProgressBar(gauge, "RpmMeter", ui::At({0.5f, 0.5f}, {0.0f, -22.0f}, {380.0f, 14.0f}));
+  meter->SpeedMeter = ui::MakeProgressBar(gauge, "SpeedMeter", ui::At({0.5f, 0.5f}, {0.0f, 18.0f}, {360.0f, 26.0f}));
+  meter->RpmMeter = ui::MakeProgressBar(gauge, "RpmMeter", ui::At({0.5f, 0.5f}, {0.0f, -22.0f}, {360.0f, 14.0f}));
   if (auto* speedFill = meter->SpeedMeter->fillRect.Get()) {
     speedFill->Owner()->SetName("SpeedFill_img");
     meter->SpeedFill_img = speedFill->Owner()->Get<engine::Image>();
@@ -264,35 +289,44 @@ void BuildParking(engine::Scene&) {
   if (auto* rpmNumber = dashboard->rpmLabel.Get()) rpmNumber->Owner()->Hide();  // the rev bar shows it
   dashboard->rpmLabel = nullptr;
 
-  engine::Button* start = ui::MakeButton(canvas, "EngineStart_Btn", "START ENGINE", ui::At({0.5f, 0.0f}, {0.0f, 150.0f}, ui::kButtonSize));
+  // Above the speed readout, so the two never meet.
+  engine::Button* start = ui::MakeButton(hud, "EngineStart_Btn", "START ENGINE", ui::At({0.5f, 0.0f}, {0.0f, 330.0f}, ui::kButtonSize));
+  ui::KeepClear(start->Owner());
   ui::OnClick(*start, controller, &Parking_Missions_Manager::StartVehicleEngine);
   ui::OnClick(*start, cameraControl, &ParkingCameraControl::EngineStarted);
 
-  // Pause panel.
-  engine::Image* pause = ui::MakePanel(canvas, "PauseScreen", ui::Centered({0.0f, 0.0f}, {760.0f, 640.0f}), ui::palette::Overlay);
-  ui::MakeLabel(pause->Owner(), "Title", "PAUSED", ui::text_size::Heading, ui::At({0.5f, 1.0f}, {0.0f, -90.0f}, {700.0f, 100.0f}),
-                ui::palette::Text, true);
-  Wire(ui::MakeButton(pause->Owner(), "Resume", "RESUME", ui::Centered({0.0f, 60.0f}, ui::kButtonSize)), controller, &Parking_Missions_Manager::Resume);
-  Wire(ui::MakeButton(pause->Owner(), "Restart", "RESTART", ui::Centered({0.0f, -100.0f}, ui::kButtonSize), false), controller, &Parking_Missions_Manager::Restart);
-  Wire(ui::MakeButton(pause->Owner(), "Home", "HOME", ui::Centered({0.0f, -250.0f}, ui::kButtonSize), false), controller, &Parking_Missions_Manager::Home);
+  // Pause panel: a column sized to its buttons.
+  engine::Image* pause = ui::MakeColumnPanel(hud, "PauseScreen", ui::Centered({}, {}));
+  ui::KeepClear(pause->Owner());
+  ui::MakeLabel(pause->Owner(), "Title", "PAUSED", ui::text_size::Heading, ui::Centered({}, {460.0f, 100.0f}), ui::palette::Text, true);
+  Wire(ui::MakeButton(pause->Owner(), "Resume", "RESUME", ui::Centered({}, ui::kButtonSize)), controller, &Parking_Missions_Manager::Resume);
+  Wire(ui::MakeButton(pause->Owner(), "Restart", "RESTART", ui::Centered({}, ui::kButtonSize), false), controller, &Parking_Missions_Manager::Restart);
+  Wire(ui::MakeButton(pause->Owner(), "Home", "HOME", ui::Centered({}, ui::kButtonSize), false), controller, &Parking_Missions_Manager::Home);
   pause->Owner()->Hide();
 
-  // Win panel.
-  engine::Image* done = ui::MakePanel(canvas, "MissionCompleteScreen", ui::Centered({0.0f, 0.0f}, {900.0f, 760.0f}), ui::palette::Overlay);
+  // Win panel: the title, the rewards, then one row of actions; the last mission hides NEXT and
+  // the row and the panel close up around RESTART and HOME.
+  engine::Image* done = ui::MakeColumnPanel(hud, "MissionCompleteScreen", ui::Centered({}, {}));
   SceneObject* panel = done->Owner();
-  ui::MakeLabel(panel, "Title", "MISSION COMPLETE", ui::text_size::Heading, ui::At({0.5f, 1.0f}, {0.0f, -90.0f}, {860.0f, 100.0f}),
-                ui::palette::Text, true);
-  ui::MakeLabel(panel, "CashLabel", "CASH", ui::text_size::Body, ui::Centered({-200.0f, 150.0f}, {300.0f, 60.0f}), ui::palette::TextMuted);
-  ui::MakeLabel(panel, "DiamondLabel", "DIAMONDS", ui::text_size::Body, ui::Centered({200.0f, 150.0f}, {300.0f, 60.0f}), ui::palette::TextMuted);
-  controller->Cash_Reward_Txt = ui::MakeLabel(panel, "Cash_Reward_Txt", "0", ui::text_size::Heading, ui::Centered({-200.0f, 80.0f}, {300.0f, 90.0f}));
+  ui::KeepClear(panel);
+  ui::MakeLabel(panel, "Title", "MISSION COMPLETE", ui::text_size::Heading, ui::Centered({}, {820.0f, 100.0f}), ui::palette::Text, true);
+  SceneObject* rewards = ui::MakeRow(panel, "Rewards", ui::Centered({}, {}), 100.0f)->Owner();
+  SceneObject* cash = ui::MakeColumn(rewards, "Cash", ui::Centered({}, {}), 0.0f)->Owner();
+  ui::MakeLabel(cash, "CashLabel", "CASH", ui::text_size::Body, ui::Centered({}, {300.0f, 60.0f}), ui::palette::TextMuted);
+  controller->Cash_Reward_Txt = ui::MakeLabel(cash, "Cash_Reward_Txt", "0", ui::text_size::Heading, ui::Centered({}, {300.0f, 90.0f}));
+  SceneObject* diamonds = ui::MakeColumn(rewards, "Diamonds", ui::Centered({}, {}), 0.0f)->Owner();
+  ui::MakeLabel(diamonds, "DiamondLabel", "DIAMONDS", ui::text_size::Body, ui::Centered({}, {300.0f, 60.0f}), ui::palette::TextMuted);
   controller->Diamond_Reward_Txt =
-      ui::MakeLabel(panel, "Diamond_Reward_Txt", "0", ui::text_size::Heading, ui::Centered({200.0f, 80.0f}, {300.0f, 90.0f}));
-  engine::Button* next = Wire(ui::MakeButton(panel, "NextBtn", "NEXT", ui::Centered({0.0f, -60.0f}, ui::kButtonSize)), controller, &Parking_Missions_Manager::Next);
-  Wire(ui::MakeButton(panel, "Restart", "RESTART", ui::Centered({-240.0f, -240.0f}, ui::kButtonSize), false), controller, &Parking_Missions_Manager::Restart);
-  Wire(ui::MakeButton(panel, "Home", "HOME", ui::Centered({240.0f, -240.0f}, ui::kButtonSize), false), controller, &Parking_Missions_Manager::Home);
+      ui::MakeLabel(diamonds, "Diamond_Reward_Txt", "0", ui::text_size::Heading, ui::Centered({}, {300.0f, 90.0f}));
+  SceneObject* actions = ui::MakeRow(panel, "Actions", ui::Centered({}, {}), 30.0f)->Owner();
+  const engine::Vec2 actionSize{300.0f, ui::kButtonSize.y};
+  engine::Button* next = Wire(ui::MakeButton(actions, "NextBtn", "NEXT", ui::Centered({}, actionSize)), controller, &Parking_Missions_Manager::Next);
+  Wire(ui::MakeButton(actions, "Restart", "RESTART", ui::Centered({}, actionSize), false), controller, &Parking_Missions_Manager::Restart);
+  Wire(ui::MakeButton(actions, "Home", "HOME", ui::Centered({}, actionSize), false), controller, &Parking_Missions_Manager::Home);
   panel->Hide();
 
-  engine::Image* failedPanel = ui::MakePanel(canvas, "MissionFailedScreen", ui::Centered({0.0f, 0.0f}, {900.0f, 600.0f}), ui::palette::Overlay);
+  engine::Image* failedPanel = ui::MakePanel(hud, "MissionFailedScreen", ui::Centered({0.0f, 0.0f}, {900.0f, 600.0f}), ui::palette::Panel);
+  ui::KeepClear(failedPanel->Owner());
   failedPanel->Owner()->Hide();
 
   SceneObject* speedParticles = ui::MakeFill(canvas, "speedParticles");

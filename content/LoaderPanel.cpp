@@ -22,12 +22,17 @@ LoadingManager& AddLoader() {
   engine::SceneObject* root = ui::MakeCanvas("LoadingManager", kLoaderSortOrder);
   auto* loader = root->Add<LoadingManager>();
 
+  // Opaque: nothing of the screen it replaces shows through, and it swallows taps meant for it.
   engine::SceneObject* panel = ui::MakeFill(root, "LoadingPanel");
-  panel->Add<engine::Image>(ui::palette::Overlay);  // also swallows taps meant for the scene behind
-  ui::MakeLabel(panel, "LoadingTitle", "LOADING", ui::text_size::Heading, ui::Centered({0.0f, 110.0f}, {900.0f, 110.0f}),
+  panel->Add<engine::Image>(ui::palette::Background);
+  // The words, the dots and the bar move out of the medium rectangle's way as one block.
+  engine::SceneObject* content =
+      ui::MakeColumn(ui::MakeSafeArea(panel, "LoadingSafeArea"), "LoadingContent", ui::Centered({0.0f, 10.0f}, {}), 40.0f)->Owner();
+  ui::KeepClear(content);
+  ui::MakeLabel(content, "LoadingTitle", "LOADING", ui::text_size::Heading, ui::Centered({}, {600.0f, 110.0f}),
                 ui::palette::Text, true);
 
-  engine::SceneObject* dots = ui::MakeRect(panel, "LoadingImage", ui::Centered({0.0f, 10.0f}, {220.0f, 48.0f}));
+  engine::SceneObject* dots = ui::MakeRect(content, "LoadingImage", ui::Centered({}, {220.0f, 48.0f}));
   auto* dotAnimation = dots->Add<LoadingImage>();
   for (int i = 0; i < kDotCount; ++i) {
     float x = (static_cast<float>(i) - (kDotCount - 1) * 0.5f) * kDotSpacing;
@@ -37,7 +42,7 @@ LoadingManager& AddLoader() {
     dotAnimation->Dots.emplace_back(dot->Owner());
   }
 
-  engine::Slider* bar = ui::MakeProgressBar(panel, "sliderBar", ui::Centered({0.0f, -110.0f}, {960.0f, 28.0f}));
+  engine::Slider* bar = ui::MakeProgressBar(content, "sliderBar", ui::Centered({}, {960.0f, 28.0f}));
 
   loader->LoadingPanel = panel;
   loader->sliderBar = bar;

@@ -32,10 +32,13 @@ void BuildMainMenu(engine::Scene&) {
   AddAdsObject();
   engine::SceneObject* canvas = ui::MakeCanvas("MenuCanvas");
   ui::MakeBackdrop(canvas, "Background");
-  ui::MakeLabel(canvas, "Title", "BACKLOT", ui::text_size::Title, ui::At({0.5f, 1.0f}, {0.0f, -190.0f}, {1400.0f, 180.0f}),
-                ui::palette::Text, true);
-  ui::MakeLabel(canvas, "Subtitle", "Choose a mode", ui::text_size::Body,
-                ui::At({0.5f, 1.0f}, {0.0f, -310.0f}, {1400.0f, 60.0f}), ui::palette::TextMuted);
+  // The title, the line under it and the row of modes move out of an advert's way as one block.
+  engine::SceneObject* menu =
+      ui::MakeColumn(ui::MakeSafeArea(canvas, "MenuSafeArea"), "MenuContent", ui::Centered({}, {}), 20.0f)->Owner();
+  ui::KeepClear(menu);
+  ui::MakeLabel(menu, "Title", "BACKLOT", ui::text_size::Title, ui::Centered({}, {900.0f, 140.0f}), ui::palette::Text, true);
+  ui::MakeLabel(menu, "Subtitle", "Choose a mode", ui::text_size::Body, ui::Centered({}, {900.0f, 60.0f}),
+                ui::palette::TextMuted);
 
   LoadingManager& loader = AddLoader();
 
@@ -44,12 +47,11 @@ void BuildMainMenu(engine::Scene&) {
       {kStuntsScene, "STUNTS"},
       {kCityScene, "CITY"},
   };
-  constexpr float kSpacing = 540.0f;
-  for (size_t i = 0; i < std::size(modes); ++i) {
-    float x = (static_cast<float>(i) - 1.0f) * kSpacing;
-    std::string scene(modes[i].scene);
+  engine::SceneObject* row = ui::MakeRow(menu, "Modes", ui::Centered({}, {}), 40.0f)->Owner();
+  for (const ModeButton& mode : modes) {
+    std::string scene(mode.scene);
     engine::Button* button =
-        ui::MakeButton(canvas, "GoToGameplay_" + scene, modes[i].caption, ui::Centered({x, -60.0f}, ui::kButtonSize));
+        ui::MakeButton(row, "GoToGameplay_" + scene, mode.caption, ui::Centered({}, {400.0f, ui::kButtonSize.y}));
     ui::OnClick(*button, &loader, &LoadingManager::LoadScene, scene);
   }
 

@@ -14,17 +14,20 @@ void BuildSplash(engine::Scene&) {
   AddAdsObject();
   engine::SceneObject* canvas = ui::MakeCanvas("SplashCanvas");
   ui::MakeBackdrop(canvas, "Background");
-  ui::MakeLabel(canvas, "Title", "BACKLOT", ui::text_size::Title, ui::Centered({0.0f, 150.0f}, {1400.0f, 180.0f}),
-                ui::palette::Text, true);
-  ui::MakeLabel(canvas, "Tagline", "Park it. Jump it. Own the city.", ui::text_size::Body,
-                ui::Centered({0.0f, 40.0f}, {1400.0f, 60.0f}), ui::palette::TextMuted);
+  // One block that moves out of an advert's way: the title, the tagline, then the loading line
+  // and the bar once they show.
+  engine::SceneObject* holder =
+      ui::MakeColumn(ui::MakeSafeArea(canvas, "SplashSafeArea"), "Splash", ui::Centered({0.0f, 30.0f}, {}), 30.0f)->Owner();
+  ui::KeepClear(holder);
+  ui::MakeLabel(holder, "Title", "BACKLOT", ui::text_size::Title, ui::Centered({}, {900.0f, 180.0f}), ui::palette::Text, true);
+  ui::MakeLabel(holder, "Tagline", "Park it. Jump it. Own the city.", ui::text_size::Body, ui::Centered({}, {1000.0f, 60.0f}),
+                ui::palette::TextMuted);
 
-  engine::SceneObject* holder = ui::MakeFill(canvas, "Splash");
   auto* splash = holder->Add<Splash>();
   splash->LoadingSceneName = std::string(kMainMenuScene);
-  splash->loadingText = ui::MakeLabel(holder, "loadingText", "", ui::text_size::Body,
-                                      ui::Centered({0.0f, -200.0f}, {600.0f, 60.0f}), ui::palette::TextMuted);
-  engine::Slider* bar = ui::MakeProgressBar(holder, "sliderBar", ui::Centered({0.0f, -280.0f}, {960.0f, 28.0f}));
+  splash->loadingText =
+      ui::MakeLabel(holder, "loadingText", "", ui::text_size::Body, ui::Centered({}, {600.0f, 60.0f}), ui::palette::TextMuted);
+  engine::Slider* bar = ui::MakeProgressBar(holder, "sliderBar", ui::Centered({}, {960.0f, 28.0f}));
   bar->Owner()->Hide();
   splash->sliderBar = bar;
 

@@ -4,6 +4,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/UIRect.h"
 
 #include <utility>
@@ -80,6 +81,48 @@ engine::Button* MakeButton(engine::SceneObject* parent, std::string name, std::s
   MakeLabel(object, "Caption", std::move(caption), text_size::Button, Centered({0.0f, 0.0f}, place.size),
             accent ? palette::TextOnAccent : palette::Text, true);
   return button;
+}
+
+engine::SceneObject* MakeSafeArea(engine::SceneObject* parent, std::string name) {
+  engine::SceneObject* object = MakeFill(parent, std::move(name));
+  auto* safe = object->Add<engine::SafeArea>();
+  safe->fit = engine::SafeAreaFit::Shrink;
+  safe->margin = 0.0f;  // anchored content keeps its own distance from the edges
+  return object;
+}
+
+engine::SafeArea* KeepClear(engine::SceneObject* object, float margin) {
+  auto* safe = object->Add<engine::SafeArea>();
+  safe->fit = engine::SafeAreaFit::Move;
+  safe->margin = margin;
+  return safe;
+}
+
+namespace {
+
+engine::LayoutGroup* MakeGroup(engine::SceneObject* object, engine::LayoutAxis axis, float spacing) {
+  auto* group = object->Add<engine::LayoutGroup>();
+  group->axis = axis;
+  group->spacing = spacing;
+  group->fitToContent = true;
+  return group;
+}
+
+}  // namespace
+
+engine::LayoutGroup* MakeColumn(engine::SceneObject* parent, std::string name, const Place& place, float spacing) {
+  return MakeGroup(MakeRect(parent, std::move(name), place), engine::LayoutAxis::Vertical, spacing);
+}
+
+engine::LayoutGroup* MakeRow(engine::SceneObject* parent, std::string name, const Place& place, float spacing) {
+  return MakeGroup(MakeRect(parent, std::move(name), place), engine::LayoutAxis::Horizontal, spacing);
+}
+
+engine::Image* MakeColumnPanel(engine::SceneObject* parent, std::string name, const Place& place, Color color) {
+  engine::Image* panel = MakePanel(parent, std::move(name), place, color);
+  engine::LayoutGroup* group = MakeGroup(panel->Owner(), engine::LayoutAxis::Vertical, kPanelSpacing);
+  group->paddingLeft = group->paddingRight = group->paddingTop = group->paddingBottom = kPanelPadding;
+  return panel;
 }
 
 engine::Slider* MakeProgressBar(engine::SceneObject* parent, std::string name, const Place& place) {

@@ -11,9 +11,9 @@
 namespace backlot {
 
 engine::Color SpeedMeterContainer::BandColor(float value) {
-  if (value <= 100.0f) return {0.0f, 1.0f, 0.0f, 1.0f};
-  if (value <= 200.0f) return {1.0f, 0.92f, 0.016f, 1.0f};
-  return {1.0f, 0.0f, 0.0f, 1.0f};
+  if (value <= 100.0f) return kCalmBand;
+  if (value <= 200.0f) return kFastBand;
+  return kTooFastBand;
 }
 
 void SpeedMeterContainer::OnEnable() {

@@ -1,5 +1,7 @@
 #include "app/window/AdOverlay.h"
 
+#include "platform/ui/Layout.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,9 +27,7 @@ Rect CenteredAt(Vec2 c, float w, float h) { return Rect{c.x - w * 0.5f, c.y - h 
 }  // namespace
 
 float CanvasScale(int width, int height) {
-  float w = std::log2(static_cast<float>(std::max(width, 1)) / 1920.0f);
-  float h = std::log2(static_cast<float>(std::max(height, 1)) / 1080.0f);
-  return std::exp2(0.5f * (w + h));
+  return engine::AdvertScale(Vec2(static_cast<float>(std::max(width, 1)), static_cast<float>(std::max(height, 1))));
 }
 
 FullScreenLayout LayOutFullScreen(const engine::ads::FullScreenModel& advert, int width, int height) {
@@ -52,24 +52,8 @@ FullScreenLayout LayOutFullScreen(const engine::ads::FullScreenModel& advert, in
 }
 
 Rect LayOutBanner(const engine::ads::BannerModel& banner, int width, int height) {
-  const float fw = static_cast<float>(width), fh = static_cast<float>(height);
-  const float dw = static_cast<float>(std::max(banner.size.width, 1));
-  const float dh = static_cast<float>(std::max(banner.size.height, 1));
-  // Never larger than the window: a medium rectangle on a flat window shrinks to fit.
-  const float perDp = std::min({kCanvasUnitsPerDp * CanvasScale(width, height), fw / dw, fh / dh});
-  const float w = std::round(dw * perDp), h = std::round(dh * perDp);
-  const float left = 0.0f, centre = std::round((fw - w) * 0.5f), right = fw - w;
-  const float bottom = 0.0f, middle = std::round((fh - h) * 0.5f), top = fh - h;
-  switch (banner.position) {
-    case AdPosition::Top: return Rect{centre, top, w, h};
-    case AdPosition::Bottom: return Rect{centre, bottom, w, h};
-    case AdPosition::TopLeft: return Rect{left, top, w, h};
-    case AdPosition::TopRight: return Rect{right, top, w, h};
-    case AdPosition::BottomLeft: return Rect{left, bottom, w, h};
-    case AdPosition::BottomRight: return Rect{right, bottom, w, h};
-    case AdPosition::Center: break;
-  }
-  return Rect{centre, middle, w, h};
+  // The interface lays itself out around the same box (platform/ui/Layout.h).
+  return engine::AdvertBox(banner, Vec2(static_cast<float>(width), static_cast<float>(height)));
 }
 
 std::string_view AdvertKind(AdFormat format) {

@@ -10,6 +10,7 @@
 #include "app/window/Sdl.h"
 #include "platform/math/Math.h"
 #include "platform/sdk/AdNetwork.h"
+#include "platform/ui/Layout.h"
 
 #include <cstdint>
 #include <map>
@@ -23,7 +24,7 @@ namespace backlot::window {
 float CanvasScale(int width, int height);
 
 // A 1080-pixel-tall phone in landscape is about 411 dp tall: one dp is this many canvas units.
-inline constexpr float kCanvasUnitsPerDp = 2.625f;
+inline constexpr float kCanvasUnitsPerDp = engine::kCanvasUnitsPerDp;
 
 // Pixel rectangles (origin bottom-left) of the full-screen advert's parts.
 struct FullScreenLayout {

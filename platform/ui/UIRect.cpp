@@ -4,6 +4,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/log/Log.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/Layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,17 +54,32 @@ UIFrame UIRect::FrameIn(const SceneObject& object, const UIFrame& parent) {
   const UIRect* r = object.Get<UIRect>();
   if (!r) return parent;  // plain objects pass their parent's rectangle through
   const Rect& p = parent.local;
-  Vec2 lo(p.x + p.width * r->anchorMin.x, p.y + p.height * r->anchorMin.y);
-  Vec2 hi(p.x + p.width * r->anchorMax.x, p.y + p.height * r->anchorMax.y);
-  Vec2 size = (hi - lo) + r->sizeDelta;
   Vec3 lp = object.GetTransform().LocalPosition();
-  Vec2 pivotPos = lo + (hi - lo) * r->pivot + r->anchoredPosition + Vec2(lp.x, lp.y);
+  Vec2 size, pivotPos;
+  if (PlacedByGroup(object)) {
+    // The parent's row or column places it at its own size; its anchors do not count.
+    size = PreferredSize(object);
+    Vec2 centre = object.Parent()->Get<LayoutGroup>()->SlotCentre(*object.Parent(), p, object);
+    pivotPos = centre + (r->pivot - Vec2(0.5f)) * size + Vec2(lp.x, lp.y);
+  } else {
+    Vec2 lo(p.x + p.width * r->anchorMin.x, p.y + p.height * r->anchorMin.y);
+    Vec2 hi(p.x + p.width * r->anchorMax.x, p.y + p.height * r->anchorMax.y);
+    const LayoutGroup* group = object.Get<LayoutGroup>();
+    size = group && group->Enabled() && group->fitToContent ? group->ContentSize(object) : (hi - lo) + r->sizeDelta;
+    pivotPos = lo + (hi - lo) * r->pivot + r->anchoredPosition + Vec2(lp.x, lp.y);
+  }
   Vec3 ls = object.GetTransform().LocalScale();
 
   UIFrame f;
   f.scale = parent.scale * Vec2(ls.x, ls.y);
   f.offset = parent.ToCanvas(pivotPos);
   f.local = Rect{-size.x * r->pivot.x, -size.y * r->pivot.y, size.x, size.y};
+  f.canvas = parent.canvas;
+  f.screen = parent.screen;
+  if (const SafeArea* safe = object.Get<SafeArea>(); safe && safe->Enabled() && f.canvas) {
+    std::vector<ReservedArea> areas = ReservedAreas(Eng(), *f.canvas, f.screen);
+    if (!areas.empty()) f = safe->Apply(f, areas, f.canvas->Size(f.screen));
+  }
   return f;
 }
 
@@ -125,6 +141,8 @@ UIFrame Canvas::RootFrame(Vec2 screen) const {
   UIFrame f;
   Vec2 size = Size(screen);
   f.local = Rect{0.0f, 0.0f, size.x, size.y};
+  f.canvas = this;
+  f.screen = screen;
   return f;
 }
 

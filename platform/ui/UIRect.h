@@ -8,7 +8,9 @@
 //
 // A rectangle's pivot sits at  lerp(anchorMin point, anchorMax point, pivot) + anchoredPosition
 // + the x, y of the transform's local position; its size is the anchor span plus sizeDelta; the
-// transform's local scale (x, y) scales it, and everything below it, about the pivot. Objects
+// transform's local scale (x, y) scales it, and everything below it, about the pivot. A
+// LayoutGroup on the parent places the rectangle instead of its anchors, and a SafeArea moves or
+// shrinks it clear of the adverts on screen (platform/ui/Layout.h). Objects
 // in between without a UIRect are passed through. The root of a tree is the object carrying the
 // Canvas: its rectangle is the whole canvas.
 #include "platform/core/Component.h"
@@ -24,6 +26,8 @@ struct UIFrame {
   Vec2 scale{1.0f, 1.0f};
   Vec2 offset{0.0f, 0.0f};
   Rect local;  // the object's rectangle in its own frame (its pivot at the origin)
+  const Canvas* canvas = nullptr;  // the canvas laying it out (none above: the default frame)
+  Vec2 screen{0.0f, 0.0f};         // screen pixels that canvas is laid out for
 
   Vec2 ToCanvas(Vec2 p) const { return scale * p + offset; }
   Vec2 FromCanvas(Vec2 p) const;

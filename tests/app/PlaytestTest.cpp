@@ -69,7 +69,6 @@ TEST(ScriptParse, RejectsUnknownCommandsAndWrongArityWithTheLine) {
       {"expect links == 0\n", "'expect links' is not available yet"},
       {"expect mixer MusicVol == 0\n", "'expect mixer' is not available yet"},
       {"expect screen 1280 720 window\n", "'expect screen' is not available yet"},
-      {"expect layout-clean\n", "'expect layout-clean' is not available yet"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -95,11 +94,11 @@ TEST(ScriptParse, AcceptsEveryAvailableCommandAndCheck) {
       "expect record 0 price == 1\nexpect log \"x\"\nexpect toast \"x\"\nexpect quit false\n"
       "expect ads banner == 0\nexpect distance A B < 2\nexpect distance A B_* < 2\nexpect moved A >= 1\n"
       "expect playing A true\nexpect fixedstep == 0.02\nexpect angle A y < 90\nexpect fov A == 60\n"
-      "expect camera A hood\n";
+      "expect camera A hood\nexpect layout-clean\n";
   std::string error;
   auto parsed = ParseScript(script, "s.play", &error);
   ASSERT_TRUE(parsed) << error;
-  EXPECT_EQ(parsed->commands.size(), 50u);
+  EXPECT_EQ(parsed->commands.size(), 51u);
 }
 
 // Runs the real executable headless; returns its exit status.
@@ -179,6 +178,21 @@ TEST_F(BacklotProcess, ExitStatusTellsHeldFailedAndBadScripts) {
   EXPECT_EQ(Run(Args((dir / "missing.play").string())), 2);
   // Without a display (and no offscreen driver asked for) the window run refuses to start.
   EXPECT_NE(Run({BACKLOT_EXE, "--data-dir", (dir / "data").string()}), 0);
+}
+
+// `expect layout-clean` looks at the screen `--size` gives the headless screen model: the menu is
+// clean from 4:3 to 21:9, and on a screen too narrow for it the check fails naming the first widget
+// that leaves it; a size that is not WIDTHxHEIGHT is refused.
+TEST_F(BacklotProcess, LayoutCleanChecksTheScreenThatSizeGives) {
+  const std::string script = WriteScript("until-scene MainMenu 20\nframes 2\nexpect layout-clean\n");
+  for (const char* size : {"1280x720", "1024x768", "2400x1080"})
+    EXPECT_EQ(Run(Args(script, {"--size", size})), 0) << size << "\n" << Errors();
+  EXPECT_EQ(Run(Args(script)), 0) << Errors();  // 1280x720 unless told
+  EXPECT_EQ(Run(Args(script, {"--size", "300x1000"})), 1);
+  EXPECT_NE(Errors().find("s.play:3: expect layout-clean: MenuCanvas/MenuSafeArea/MenuContent/Title leaves the 300x1000 screen"),
+            std::string::npos)
+      << Errors();
+  EXPECT_EQ(Run(Args(script, {"--size", "wide"})), 2);
 }
 
 // The checks of positions, angles, cameras and sounds on the test track, where the car stands at

@@ -1,5 +1,13 @@
 #include "tests/platform/ui/UITestUtil.h"
 
+#include "platform/core/SceneObject.h"
+#include "platform/sdk/AdNetwork.h"
+#include "platform/ui/Layout.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
 #include <cmath>
 
 namespace engine::testing {
@@ -137,6 +145,152 @@ TEST_F(Layout, CanvasGroupsCombineDownTheTree) {
   g1->SetEnabled(false);  // a switched-off group has no effect
   EXPECT_TRUE(CanvasGroup::InteractableAt(*inner));
   EXPECT_NEAR(img->EffectiveAlpha(), 0.4f, 1e-6f);
+}
+
+
+// ---- rows, columns and the adverts' reserved areas ----------------------------------------------
+
+TEST_F(Layout, ColumnsAndRowsStackTheirShownChildrenAndSizeToThem) {
+  SceneObject* canvas = MakeCanvas();
+  SceneObject* panel = Box("Panel", canvas, 500, 300, 1, 1);  // its size comes from the column
+  auto* column = panel->Add<LayoutGroup>();
+  column->spacing = 10;
+  column->paddingLeft = column->paddingRight = 20;
+  column->paddingTop = 30;
+  column->paddingBottom = 40;
+  SceneObject* title = Box("Title", panel, 999, 999, 300, 50);  // a child's own place is ignored
+  SceneObject* row = Box("Row", panel, 0, 0, 0, 0);
+  auto* across = row->Add<LayoutGroup>();
+  across->axis = LayoutAxis::Horizontal;
+  across->spacing = 5;
+  SceneObject* a = Box("A", row, 0, 0, 100, 60);
+  SceneObject* b = Box("B", row, 0, 0, 120, 40);
+  SceneObject* c = Box("C", row, 0, 0, 100, 60);
+
+  // 370 wide (the row 100 + 5 + 120 + 5 + 100, padded 20 each side), 50 + 10 + 60 + 30 + 40 tall.
+  ExpectRect(panel->Get<UIRect>()->WorldRect(), 500, 300, 370, 190);
+  ExpectRect(title->Get<UIRect>()->WorldRect(), 535, 410, 300, 50);
+  ExpectRect(a->Get<UIRect>()->WorldRect(), 520, 340, 100, 60);
+  ExpectRect(b->Get<UIRect>()->WorldRect(), 625, 350, 120, 40);  // centred across the row
+  ExpectRect(c->Get<UIRect>()->WorldRect(), 750, 340, 100, 60);
+
+  // A hidden child leaves no gap, and the groups shrink around what is left.
+  b->Hide();
+  ExpectRect(panel->Get<UIRect>()->WorldRect(), 500, 300, 340, 190);
+  ExpectRect(c->Get<UIRect>()->WorldRect(), 672.5f, 340, 100, 60);
+  title->Hide();
+  ExpectRect(panel->Get<UIRect>()->WorldRect(), 500, 300, 245, 130);
+  // A tween's offset still moves a placed child.
+  c->GetTransform().SetLocalPosition(Vec3(0, 7, 0));
+  ExpectRect(c->Get<UIRect>()->WorldRect(), 625, 347, 100, 60);
+}
+
+class ReservedLayout : public UIFixture {
+ protected:
+  ReservedLayout() {
+    Net().SetLatency(0.0);
+    Events().SetScreenSize(Vec2(1920, 1080));
+  }
+  ads::AdNetwork& Net() { return e.GetService<ads::AdNetwork>(); }
+  std::shared_ptr<ads::BannerView> Show(ads::AdSize size, ads::AdPosition position) {
+    auto view = ads::BannerView::Create(std::string(ads::test_units::Banner), size, position);
+    view->LoadAd({});
+    view->Show();
+    Frames(2);
+    EXPECT_TRUE(view->OnScreen());
+    return view;
+  }
+  SceneObject* Fill(const char* name, SceneObject* parent) {
+    SceneObject* o = e.CreateObject(name, parent);
+    o->Add<UIRect>()->Stretch();
+    return o;
+  }
+  SceneObject* Widget(const char* name, SceneObject* parent, float x, float y, float w, float h) {
+    SceneObject* o = Box(name, parent, x, y, w, h);
+    o->Add<Image>();
+    o->Add<Button>();
+    return o;
+  }
+};
+
+TEST_F(ReservedLayout, AdvertBoxesScaleWithTheScreenAndStayOnIt) {
+  struct Case {
+    ads::AdSize size;
+    ads::AdPosition position;
+    Vec2 screen;
+    Rect box;
+  };
+  const Case cases[] = {
+      // 320 x 50 dp at 2.625 units a dp, at the reference size: 840 x 131 pixels.
+      {ads::AdSize::Banner(), ads::AdPosition::Top, {1920, 1080}, {540, 949, 840, 131}},
+      {ads::AdSize::Banner(), ads::AdPosition::Bottom, {960, 540}, {270, 0, 420, 66}},
+      {ads::AdSize::MediumRectangle(), ads::AdPosition::TopLeft, {1920, 1080}, {0, 424, 788, 656}},
+      // A flat screen: the medium rectangle shrinks to its height.
+      {ads::AdSize::MediumRectangle(), ads::AdPosition::Center, {800, 120}, {328, 0, 144, 120}},
+  };
+  for (const Case& c : cases) {
+    Rect box = AdvertBox(ads::BannerModel{ads::AdFormat::Banner, "", c.size, c.position}, c.screen);
+    ExpectRect(box, c.box.x, c.box.y, c.box.width, c.box.height, 0.5f);
+  }
+}
+
+TEST_F(ReservedLayout, SafeAreasGiveUpBannerStripsAndBlocksMoveOutOfTheMediumRectangle) {
+  SceneObject* canvas = MakeCanvas();
+  canvas->Get<Canvas>()->matchWidthOrHeight = 0.5f;
+  SceneObject* safe = Fill("Safe", canvas);
+  safe->Add<SafeArea>()->fit = SafeAreaFit::Shrink;
+  SceneObject* block = Box("Block", safe, 400, 500, 600, 200);
+  auto* move = block->Add<SafeArea>();
+  move->fit = SafeAreaFit::Move;
+  move->margin = 10;
+  ExpectRect(safe->Get<UIRect>()->WorldRect(), 0, 0, 1920, 1080);
+
+  // A banner at the bottom takes its strip across the whole width.
+  auto banner = Show(ads::AdSize::Banner(), ads::AdPosition::Bottom);
+  ExpectRect(safe->Get<UIRect>()->WorldRect(), 0, 131, 1920, 949, 0.5f);
+  ExpectRect(block->Get<UIRect>()->WorldRect(), 400, 631, 600, 200, 0.5f);
+  banner->SetPosition(ads::AdPosition::Top);
+  ExpectRect(safe->Get<UIRect>()->WorldRect(), 0, 0, 1920, 949, 0.5f);
+  banner->Hide();
+
+  // The medium rectangle (x < 788, y > 424) pushes the block the shortest way out, with its margin:
+  // down by 286 rather than right by 398.
+  auto medium = Show(ads::AdSize::MediumRectangle(), ads::AdPosition::TopLeft);
+  ExpectRect(block->Get<UIRect>()->WorldRect(), 400, 214, 600, 200, 0.5f);
+  // Held to its row, it goes right.
+  move->moveUpDown = false;
+  ExpectRect(block->Get<UIRect>()->WorldRect(), 798, 500, 600, 200, 0.5f);
+  medium->Hide();
+  ExpectRect(block->Get<UIRect>()->WorldRect(), 400, 500, 600, 200);
+}
+
+TEST_F(ReservedLayout, TheLayoutCheckNamesOverlapsWidgetsOffScreenAndUnderAdverts) {
+  SceneObject* canvas = MakeCanvas();
+  SceneObject* a = Widget("A", canvas, 100, 100, 200, 100);
+  SceneObject* caption = Box("Caption", a, 0, 0, 200, 100);
+  caption->Add<Text>("PLAY");
+  SceneObject* b = Widget("B", canvas, 600, 100, 200, 100);
+  EXPECT_EQ(FindLayoutFault(e), std::nullopt) << "a caption on its button is not an overlap";
+
+  b->Get<UIRect>()->anchoredPosition = Vec2(250, 150);
+  EXPECT_EQ(FindLayoutFault(e), std::optional<std::string>("Canvas/A overlaps Canvas/B"));
+  // Wholly behind an opaque card drawn after it, B is not shown; a see-through card hides nothing.
+  SceneObject* card = Box("Card", canvas, 240, 140, 300, 200);
+  auto* face = card->Add<Image>(Color{0.1f, 0.1f, 0.1f, 1.0f});
+  EXPECT_EQ(FindLayoutFault(e), std::nullopt);
+  face->color.a = 0.5f;
+  EXPECT_TRUE(FindLayoutFault(e));
+  card->Hide();
+
+  b->Get<UIRect>()->anchoredPosition = Vec2(1800, 100);
+  EXPECT_EQ(FindLayoutFault(e), std::optional<std::string>("Canvas/B leaves the 1920x1080 screen (at 1800,100, 200x100 pixels)"));
+  b->Get<UIRect>()->anchoredPosition = Vec2(900, 20);
+  // An empty text is not shown; the banner's box (not its whole strip) is what a widget must not be under.
+  caption->Get<Text>()->text = "";
+  auto banner = Show(ads::AdSize::Banner(), ads::AdPosition::Bottom);
+  EXPECT_EQ(FindLayoutFault(e), std::optional<std::string>("Canvas/B lies under the banner"));
+  b->Hide();
+  EXPECT_EQ(FindLayoutFault(e), std::nullopt) << "A is beside the banner, in its strip but not under it";
 }
 
 }  // namespace
