@@ -1,6 +1,7 @@
 #pragma once
 // The driving screen's speed gauge: the dashboard speed as a slider, a number and a colour band
-// (calm up to 100 km/h, fast up to 200, too fast above), in the interface kit's colours.
+// (green up to 100 km/h, yellow up to 200, red above). The bands keep their traffic-light colours
+// whatever the interface palette: players read them at a glance.
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/math/Math.h"
@@ -24,10 +25,10 @@ class SpeedMeterContainer : public engine::Component {
   engine::Ref<engine::Text> Rpm_text;            // unused
   engine::Ref<engine::CarController> car_Controller;  // the first car found when enabled
 
-  // The bands: the kit's light blue, its orange, and a warning red.
-  static constexpr engine::Color kCalmBand{0.3f, 0.8f, 1.0f, 1.0f};
-  static constexpr engine::Color kFastBand{1.0f, 0.588f, 0.118f, 1.0f};
-  static constexpr engine::Color kTooFastBand{0.93f, 0.27f, 0.22f, 1.0f};
+  // The bands: green, yellow, red.
+  static constexpr engine::Color kCalmBand{0.0f, 1.0f, 0.0f, 1.0f};
+  static constexpr engine::Color kFastBand{1.0f, 0.92f, 0.016f, 1.0f};
+  static constexpr engine::Color kTooFastBand{1.0f, 0.0f, 0.0f, 1.0f};
   // The band colour for a gauge value.
   static engine::Color BandColor(float value);
 

@@ -212,14 +212,14 @@ TEST_F(SpeedGaugeTest, EnabledBeforeAnyCarStaysIdleUntilEnabledAgain) {
   EXPECT_EQ(gauge->Speed_text->text, "120");
 }
 
-enum class Band { Calm, Fast, TooFast };
+enum class Band { Green, Yellow, Red };
 
 Band BandOf(engine::Color c) {
-  if (c == SpeedMeterContainer::kCalmBand) return Band::Calm;
-  if (c == SpeedMeterContainer::kFastBand) return Band::Fast;
-  if (c == SpeedMeterContainer::kTooFastBand) return Band::TooFast;
+  if (c.r == 0.0f && c.g == 1.0f && c.b == 0.0f) return Band::Green;
+  if (c.r == 1.0f && c.g > 0.8f && c.b < 0.1f) return Band::Yellow;
+  if (c.r == 1.0f && c.g == 0.0f && c.b == 0.0f) return Band::Red;
   ADD_FAILURE() << "not a band colour: " << c.r << " " << c.g << " " << c.b;
-  return Band::TooFast;
+  return Band::Red;
 }
 
 TEST_F(SpeedGaugeTest, NumberSliderAndBandFollowTheDashboardSpeed) {
@@ -229,10 +229,10 @@ TEST_F(SpeedGaugeTest, NumberSliderAndBandFollowTheDashboardSpeed) {
     Band band;
   };
   const Case cases[] = {
-      {250, 0, 0, Band::Calm},     {250, 100, 100, Band::Calm}, {250, 101, 101, Band::Fast},
-      {250, 200, 200, Band::Fast}, {250, 201, 201, Band::TooFast},   {201, 201, 201, Band::TooFast},
-      {250, 300, 250, Band::TooFast},    // the slider stops at its maximum; the number does not
-      {40, 120, 40, Band::Calm},    // a parking car's gauge: the band follows the slider
+      {250, 0, 0, Band::Green},     {250, 100, 100, Band::Green}, {250, 101, 101, Band::Yellow},
+      {250, 200, 200, Band::Yellow}, {250, 201, 201, Band::Red},   {201, 201, 201, Band::Red},
+      {250, 300, 250, Band::Red},    // the slider stops at its maximum; the number does not
+      {40, 120, 40, Band::Green},    // a parking car's gauge: the band follows the slider
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "top " << c.topSpeed << ", " << c.kmh << " km/h");
