@@ -128,6 +128,7 @@ struct WorldParts {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   std::map<TileKey, PhysObject*> tiles;
   std::vector<std::unique_ptr<ColliderLink>> links;
+  btAlignedObjectArray<const btDbvtNode*> rayStack;  // line casts' walk through a compound's tree, kept
 };
 
 inline uint64_t PairKey(uint32_t a, uint32_t b) {

@@ -3,6 +3,7 @@
 #include "platform/log/Log.h"
 #include "platform/physics/PhysicsDetail.h"
 
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
@@ -15,6 +16,18 @@ using namespace physics_detail;
 // --- line casts ---------------------------------------------------------------------------------
 
 namespace {
+
+// Boxes, most of the scenery, are cast by clipping the line against their faces: exact at any
+// size and a fraction of a convex cast's cost. Bullet's plain ray test against other convex shapes
+// converges within millimetres on small ones but loses centimetres (or the whole hit) when a shape
+// is hundreds of metres wide; convex shapes with a side longer than this take Bullet's GJK cast
+// (several times dearer) instead. Triangle meshes are exact either way.
+constexpr btScalar kExactFrom = 64;  // metres along any side of the shape's bounding box
+
+bool Large(const btVector3& mn, const btVector3& mx) {
+  const btVector3 size = mx - mn;
+  return size.x() > kExactFrom || size.y() > kExactFrom || size.z() > kExactFrom;
+}
 
 struct RayCallback final : btCollisionWorld::RayResultCallback {
   LayerMask mask = AllLayers;
@@ -45,6 +58,173 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
   }
 };
 
+// One child of a compound, reported as that child (its index stands where a mesh puts the
+// triangle's), as Bullet's own compound test does.
+struct ChildHits final : btCollisionWorld::RayResultCallback {
+  RayCallback& user;
+  int child;
+  ChildHits(RayCallback& u, int i, unsigned int flags) : user(u), child(i) {
+    m_closestHitFraction = u.m_closestHitFraction;
+    m_flags = flags;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    btCollisionWorld::LocalShapeInfo info;
+    info.m_shapePart = -1;
+    info.m_triangleIndex = child;
+    btCollisionWorld::LocalShapeInfo* given = r.m_localShapeInfo;
+    if (!given) r.m_localShapeInfo = &info;
+    m_closestHitFraction = user.addSingleResult(r, normalInWorldSpace);
+    r.m_localShapeInfo = given;
+    return m_closestHitFraction;
+  }
+};
+
+// The line from..to (as a fraction 0..1 along it) against a box, exactly: where it enters a face.
+// A line starting inside hits at 0 on the nearest face when it heads further in, as Bullet's convex
+// casts report a start in contact. False for a miss.
+bool LineBox(const btVector3& half, const btTransform& pose, const btVector3& from, const btVector3& to,
+             btScalar& fraction, btVector3& worldNormal) {
+  const btVector3 a = pose.invXform(from);
+  const btVector3 d = pose.invXform(to) - a;
+  btScalar enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
+  int enterAxis = -1;
+  btScalar enterSign = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(d[i]) < btScalar(1e-12)) {
+      if (a[i] < -half[i] || a[i] > half[i]) return false;
+      continue;
+    }
+    btScalar t0 = (-half[i] - a[i]) / d[i], t1 = (half[i] - a[i]) / d[i];
+    const btScalar sign = d[i] > 0 ? btScalar(-1) : btScalar(1);  // the face met first faces the line
+    if (t0 > t1) std::swap(t0, t1);
+    if (t0 > enter) {
+      enter = t0;
+      enterAxis = i;
+      enterSign = sign;
+    }
+    leave = std::min(leave, t1);
+  }
+  if (enterAxis < 0 || enter > leave || leave < 0 || enter > 1) return false;
+  btVector3 n(0, 0, 0);
+  if (enter >= 0) {
+    n[enterAxis] = enterSign;
+    fraction = enter;
+  } else {
+    int nearest = 0;
+    btScalar depth = BT_LARGE_FLOAT;
+    for (int i = 0; i < 3; ++i) {
+      const btScalar di = half[i] - std::fabs(a[i]);
+      if (di < depth) {
+        depth = di;
+        nearest = i;
+      }
+    }
+    n[nearest] = a[nearest] >= 0 ? btScalar(1) : btScalar(-1);
+    if (n.dot(d) >= 0) return false;  // on its way out
+    fraction = 0;
+  }
+  worldNormal = pose.getBasis() * n;
+  return true;
+}
+
+// The line against one shape of an object (child: its index in the object's compound, -1 for none).
+void CastShape(const btTransform& rayFrom, const btTransform& rayTo, const btCollisionObject* co,
+               const btCollisionShape* shape, const btTransform& pose, int child, RayCallback& cb) {
+  if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+    btScalar f;
+    btVector3 n;
+    if (!LineBox(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), pose, rayFrom.getOrigin(),
+                 rayTo.getOrigin(), f, n))
+      return;
+    btCollisionWorld::LocalShapeInfo info;
+    info.m_shapePart = -1;
+    info.m_triangleIndex = child;
+    btCollisionWorld::LocalRayResult r(co, child >= 0 ? &info : nullptr, n, f);
+    cb.addSingleResult(r, true);
+    return;
+  }
+  unsigned int flags = cb.m_flags;
+  if (shape->isConvex()) {
+    btVector3 mn, mx;
+    shape->getAabb(pose, mn, mx);
+    if (Large(mn, mx)) flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  }
+  btCollisionObjectWrapper wrap(nullptr, shape, co, pose, -1, child);
+  if (child < 0) {
+    const unsigned int plain = cb.m_flags;
+    cb.m_flags = flags;
+    btCollisionWorld::rayTestSingleInternal(rayFrom, rayTo, &wrap, cb);
+    cb.m_flags = plain;
+    return;
+  }
+  ChildHits hits(cb, child, flags);
+  btCollisionWorld::rayTestSingleInternal(rayFrom, rayTo, &wrap, hits);
+}
+
+// A compound's children along the line, through its own tree when it keeps one (the stack is
+// the walk's, kept between casts).
+struct ChildrenOnLine final : btDbvt::ICollide {
+  const btTransform &rayFrom, &rayTo;
+  const btCollisionObject* co = nullptr;
+  const btCompoundShape* compound = nullptr;
+  RayCallback& cb;
+  ChildrenOnLine(const btTransform& f, const btTransform& t, RayCallback& callback) : rayFrom(f), rayTo(t), cb(callback) {}
+  void Process(const btDbvtNode* leaf) override { Child(leaf->dataAsInt); }
+  void Child(int i) {
+    CastShape(rayFrom, rayTo, co, compound->getChildShape(i), co->getWorldTransform() * compound->getChildTransform(i), i, cb);
+  }
+};
+
+// Walks the world's broadphase along the line and casts each object it meets.
+struct LineWalk final : btBroadphaseRayCallback {
+  btTransform rayFrom, rayTo;
+  RayCallback& cb;
+  ChildrenOnLine children;
+  btAlignedObjectArray<const btDbvtNode*>& stack;
+
+  LineWalk(const btVector3& from, const btVector3& to, RayCallback& callback, btAlignedObjectArray<const btDbvtNode*>& s)
+      : cb(callback), children(rayFrom, rayTo, callback), stack(s) {
+    rayFrom.setIdentity();
+    rayFrom.setOrigin(from);
+    rayTo.setIdentity();
+    rayTo.setOrigin(to);
+    const btVector3 d = (to - from).normalized();
+    m_rayDirectionInverse.setValue(d[0] == 0 ? BT_LARGE_FLOAT : 1 / d[0], d[1] == 0 ? BT_LARGE_FLOAT : 1 / d[1],
+                                   d[2] == 0 ? BT_LARGE_FLOAT : 1 / d[2]);
+    m_signs[0] = m_rayDirectionInverse[0] < 0;
+    m_signs[1] = m_rayDirectionInverse[1] < 0;
+    m_signs[2] = m_rayDirectionInverse[2] < 0;
+    m_lambda_max = d.dot(to - from);
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (cb.m_closestHitFraction == 0) return false;  // nothing can be nearer
+    auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!cb.needsCollision(const_cast<btBroadphaseProxy*>(proxy))) return true;
+    const btCollisionShape* shape = co->getCollisionShape();
+    if (!shape->isCompound()) {
+      CastShape(rayFrom, rayTo, co, shape, co->getWorldTransform(), -1, cb);
+      return true;
+    }
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    children.co = co;
+    children.compound = compound;
+    const btDbvt* tree = compound->getDynamicAabbTree();
+    if (!tree || !tree->m_root) {
+      for (int i = 0; i < compound->getNumChildShapes(); ++i) children.Child(i);
+      return true;
+    }
+    const btTransform toLocal = co->getWorldTransform().inverse();
+    const btVector3 a = toLocal * rayFrom.getOrigin(), b = toLocal * rayTo.getOrigin();
+    const btVector3 d = (b - a).normalized();
+    const btVector3 inv(d[0] == 0 ? BT_LARGE_FLOAT : 1 / d[0], d[1] == 0 ? BT_LARGE_FLOAT : 1 / d[1],
+                        d[2] == 0 ? BT_LARGE_FLOAT : 1 / d[2]);
+    unsigned int signs[3] = {inv[0] < 0, inv[1] < 0, inv[2] < 0};
+    tree->rayTestInternal(tree->m_root, a, b, inv, signs, d.dot(b - a), btVector3(0, 0, 0), btVector3(0, 0, 0), stack, children);
+    return true;
+  }
+};
+
 }  // namespace
 
 bool Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask, RaycastHit& hit,
@@ -67,13 +247,12 @@ bool Physics::Linecast(Vec3 from, Vec3 to, LayerMask mask, RaycastHit& hit, Quer
   if (from == to || mask == NoLayers) return false;
   FlushPending();
   RayCallback cb;
-  // The default convex ray test loses centimetres (or the whole hit) on very large boxes such as a
-  // 400 m ground slab; the GJK cast stays exact.
-  cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   cb.mask = mask;
   cb.triggers = triggers == QueryTriggers::Collide;
   cb.ignore = ignore ? ignore->obj_ : nullptr;
-  parts_->world.rayTest(ToBt(from), ToBt(to), cb);
+  const btVector3 a = ToBt(from), b = ToBt(to);
+  LineWalk walk(a, b, cb, parts_->rayStack);
+  parts_->broadphase.rayTest(a, b, walk);
   if (!cb.link) return false;
   const float f = cb.m_closestHitFraction;
   const Vec3 d = to - from;
