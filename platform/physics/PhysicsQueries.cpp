@@ -161,66 +161,108 @@ void CastShape(const btTransform& rayFrom, const btTransform& rayTo, const btCol
   btCollisionWorld::rayTestSingleInternal(rayFrom, rayTo, &wrap, hits);
 }
 
-// A compound's children along the line, through its own tree when it keeps one (the stack is
-// the walk's, kept between casts).
-struct ChildrenOnLine final : btDbvt::ICollide {
-  const btTransform &rayFrom, &rayTo;
-  const btCollisionObject* co = nullptr;
-  const btCompoundShape* compound = nullptr;
-  RayCallback& cb;
-  ChildrenOnLine(const btTransform& f, const btTransform& t, RayCallback& callback) : rayFrom(f), rayTo(t), cb(callback) {}
-  void Process(const btDbvtNode* leaf) override { Child(leaf->dataAsInt); }
-  void Child(int i) {
-    CastShape(rayFrom, rayTo, co, compound->getChildShape(i), co->getWorldTransform() * compound->getChildTransform(i), i, cb);
+// The line's inverse direction, for box tests along it (an axis it does not move along: a large
+// finite number, so that a start on a face stays a number).
+btVector3 InverseOf(const btVector3& d) {
+  return btVector3(d[0] == 0 ? BT_LARGE_FLOAT : 1 / d[0], d[1] == 0 ? BT_LARGE_FLOAT : 1 / d[1],
+                   d[2] == 0 ? BT_LARGE_FLOAT : 1 / d[2]);
+}
+
+// The line a + d * t, t in 0..1, ready for box tests along it.
+struct Line {
+  btVector3 a, inverse;
+  int sign[3];
+  Line(const btVector3& from, const btVector3& to) : a(from), inverse(InverseOf(to - from)) {
+    for (int i = 0; i < 3; ++i) sign[i] = inverse[i] < 0;
+  }
+  // Whether it meets the box before t = until.
+  bool Meets(const btDbvtVolume& box, btScalar until) const {
+    const btVector3* bounds[2] = {&box.Mins(), &box.Maxs()};
+    btScalar t0 = (bounds[sign[0]]->x() - a.x()) * inverse.x();
+    btScalar t1 = (bounds[1 - sign[0]]->x() - a.x()) * inverse.x();
+    const btScalar y0 = (bounds[sign[1]]->y() - a.y()) * inverse.y();
+    const btScalar y1 = (bounds[1 - sign[1]]->y() - a.y()) * inverse.y();
+    if (t0 > y1 || y0 > t1) return false;
+    t0 = std::max(t0, y0);
+    t1 = std::min(t1, y1);
+    const btScalar z0 = (bounds[sign[2]]->z() - a.z()) * inverse.z();
+    const btScalar z1 = (bounds[1 - sign[2]]->z() - a.z()) * inverse.z();
+    if (t0 > z1 || z0 > t1) return false;
+    t0 = std::max(t0, z0);
+    t1 = std::min(t1, z1);
+    return t0 <= until && t1 >= 0;
   }
 };
 
-// Walks the world's broadphase along the line and casts each object it meets.
-struct LineWalk final : btBroadphaseRayCallback {
+// Visits the leaves of a bounding volume tree along the line a..b, leaving out every branch
+// beyond the nearest hit found so far (closest: the callback's hit fraction).
+template <class Leaf>
+void WalkTree(const btDbvtNode* root, const btVector3& a, const btVector3& b, const btScalar& closest,
+              btAlignedObjectArray<const btDbvtNode*>& stack, Leaf&& leaf) {
+  if (!root) return;
+  const Line line(a, b);
+  const int base = stack.size();
+  stack.push_back(root);
+  while (stack.size() > base) {
+    const btDbvtNode* node = stack[stack.size() - 1];
+    stack.pop_back();
+    if (!line.Meets(node->volume, closest)) continue;
+    if (node->isleaf()) {
+      if (!leaf(node)) break;
+      continue;
+    }
+    stack.push_back(node->childs[1]);
+    stack.push_back(node->childs[0]);
+  }
+  stack.resize(base);
+}
+
+// Casts the line against every object the world's broadphase holds along it, and for compounds
+// against each child along it.
+struct LineWalk {
   btTransform rayFrom, rayTo;
   RayCallback& cb;
-  ChildrenOnLine children;
   btAlignedObjectArray<const btDbvtNode*>& stack;
 
   LineWalk(const btVector3& from, const btVector3& to, RayCallback& callback, btAlignedObjectArray<const btDbvtNode*>& s)
-      : cb(callback), children(rayFrom, rayTo, callback), stack(s) {
+      : cb(callback), stack(s) {
     rayFrom.setIdentity();
     rayFrom.setOrigin(from);
     rayTo.setIdentity();
     rayTo.setOrigin(to);
-    const btVector3 d = (to - from).normalized();
-    m_rayDirectionInverse.setValue(d[0] == 0 ? BT_LARGE_FLOAT : 1 / d[0], d[1] == 0 ? BT_LARGE_FLOAT : 1 / d[1],
-                                   d[2] == 0 ? BT_LARGE_FLOAT : 1 / d[2]);
-    m_signs[0] = m_rayDirectionInverse[0] < 0;
-    m_signs[1] = m_rayDirectionInverse[1] < 0;
-    m_signs[2] = m_rayDirectionInverse[2] < 0;
-    m_lambda_max = d.dot(to - from);
   }
 
-  bool process(const btBroadphaseProxy* proxy) override {
-    if (cb.m_closestHitFraction == 0) return false;  // nothing can be nearer
+  void Run(btDbvtBroadphase& broadphase) {
+    for (btDbvt& set : broadphase.m_sets)
+      WalkTree(set.m_root, rayFrom.getOrigin(), rayTo.getOrigin(), cb.m_closestHitFraction, stack,
+               [this](const btDbvtNode* leaf) { return Object(static_cast<btBroadphaseProxy*>(leaf->data)); });
+  }
+
+  // One object; false once nothing can be nearer.
+  bool Object(btBroadphaseProxy* proxy) {
+    if (cb.m_closestHitFraction == 0) return false;
+    if (!cb.needsCollision(proxy)) return true;
     auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (!cb.needsCollision(const_cast<btBroadphaseProxy*>(proxy))) return true;
     const btCollisionShape* shape = co->getCollisionShape();
     if (!shape->isCompound()) {
       CastShape(rayFrom, rayTo, co, shape, co->getWorldTransform(), -1, cb);
       return true;
     }
     const auto* compound = static_cast<const btCompoundShape*>(shape);
-    children.co = co;
-    children.compound = compound;
+    auto child = [&](int i) {
+      CastShape(rayFrom, rayTo, co, compound->getChildShape(i), co->getWorldTransform() * compound->getChildTransform(i), i, cb);
+    };
     const btDbvt* tree = compound->getDynamicAabbTree();
     if (!tree || !tree->m_root) {
-      for (int i = 0; i < compound->getNumChildShapes(); ++i) children.Child(i);
+      for (int i = 0; i < compound->getNumChildShapes(); ++i) child(i);
       return true;
     }
     const btTransform toLocal = co->getWorldTransform().inverse();
-    const btVector3 a = toLocal * rayFrom.getOrigin(), b = toLocal * rayTo.getOrigin();
-    const btVector3 d = (b - a).normalized();
-    const btVector3 inv(d[0] == 0 ? BT_LARGE_FLOAT : 1 / d[0], d[1] == 0 ? BT_LARGE_FLOAT : 1 / d[1],
-                        d[2] == 0 ? BT_LARGE_FLOAT : 1 / d[2]);
-    unsigned int signs[3] = {inv[0] < 0, inv[1] < 0, inv[2] < 0};
-    tree->rayTestInternal(tree->m_root, a, b, inv, signs, d.dot(b - a), btVector3(0, 0, 0), btVector3(0, 0, 0), stack, children);
+    WalkTree(tree->m_root, toLocal * rayFrom.getOrigin(), toLocal * rayTo.getOrigin(), cb.m_closestHitFraction, stack,
+             [&](const btDbvtNode* leaf) {
+               child(leaf->dataAsInt);
+               return true;
+             });
     return true;
   }
 };
@@ -252,7 +294,7 @@ bool Physics::Linecast(Vec3 from, Vec3 to, LayerMask mask, RaycastHit& hit, Quer
   cb.ignore = ignore ? ignore->obj_ : nullptr;
   const btVector3 a = ToBt(from), b = ToBt(to);
   LineWalk walk(a, b, cb, parts_->rayStack);
-  parts_->broadphase.rayTest(a, b, walk);
+  walk.Run(parts_->broadphase);
   if (!cb.link) return false;
   const float f = cb.m_closestHitFraction;
   const Vec3 d = to - from;
