@@ -119,9 +119,19 @@ struct TileKey {
   }
 };
 
+// Bullet's pools of contact manifolds and pair algorithms, sized for a scene of a few hundred
+// touching pairs (its default of 4096 each is megabytes zeroed at every engine's start, the
+// largest part of a first scene load); past them it allocates one by one.
+inline btDefaultCollisionConstructionInfo PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+
 // The Bullet world and its parts, in construction order.
 struct WorldParts {
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
