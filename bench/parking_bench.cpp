@@ -16,6 +16,11 @@
 //   drives     drives that ended stopped in the spot during the run (none: labelled, the frames
 //              timed were of a car that never got there)
 //
+// PlayerFrame/N: the same frames with a scripted driver in place of the autopilot, as a player
+// drives: inputs set once a frame (throttle, a slow weave of the steering, a brake and a reverse
+// now and then), back to the start point every 8 game seconds. No line casts but the wheels'.
+//   frame_us   one engine frame (ParkingFrame's frame_us over this one: what the autopilot costs)
+//
 // ParkingMission/N/cold: mission N played from the scene load to the win panel, as the headless
 // runner plays it: the engine start is clicked as soon as it can be, then the autopilot parks and
 // the fill wins. One iteration is one whole mission; the time is from the scene load to the frame
@@ -50,6 +55,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -159,7 +165,7 @@ class ParkingRun {
 
   // Frames until the engine start can be clicked, clicks it and puts the autopilot on the car,
   // driving to the mission's spot. False with a message in Error() when something is missing.
-  bool StartDriving(double began = 0) {
+  bool StartDriving(double began = 0, bool autopilot = true) {
     auto* manager = backlot::Parking_Missions_Manager::instance.Get();
     engine::SceneObject* button = E().Find("EngineStart_Btn");
     if (!manager || !button || !button->Get<engine::Button>()) return Fail("the scene lacks its manager or EngineStart_Btn");
@@ -176,6 +182,7 @@ class ParkingRun {
     spot_ = E().Find(fmt::format("ParkingSpot_{}", mission_));
     if (!car_ || !spot_) return Fail(fmt::format("no player car or no ParkingSpot_{}", mission_));
     if (!car_->EngineRunning()) return Fail("the engine start left the engine off");
+    if (!autopilot) return true;
     pilot_ = car_->Owner()->Add<engine::Autopilot>();
     pilot_->DriveTo(spot_);
     return true;
@@ -194,8 +201,16 @@ class ParkingRun {
     return manager && manager->MissionCompleteScreen.Get() && manager->MissionCompleteScreen->ActiveInHierarchy();
   }
 
+  // Back to the start point without the autopilot.
+  void Restart() {
+    auto* handler = backlot::ParkingMission_Handler::instance.Get();
+    engine::SceneObject* start = handler ? handler->MissionStartPosition.Get() : nullptr;
+    if (start) car_->Teleport(start->GetTransform().Position(), start->GetTransform().Rotation());
+  }
+
   int Mission() const { return mission_; }
   engine::Autopilot* Pilot() { return pilot_; }
+  engine::CarController* Car() { return car_; }
 
  private:
   bool Fail(std::string why) {
@@ -214,6 +229,10 @@ class ParkingRun {
   engine::Autopilot* pilot_ = nullptr;
 };
 
+// One timed frame, never inlined: instruction counts of the timed frames alone, steady on a busy
+// machine, come from callgrind --toggle-collect='*TimedFrame*' (inclusive cost over its calls).
+[[gnu::noinline]] void TimedFrame(engine::Engine& e) { e.Frame(kFrame); }
+
 void ParkingFrame(benchmark::State& state) {
   const int mission = static_cast<int>(state.range(0));
   ParkingRun run(mission);
@@ -230,7 +249,7 @@ void ParkingFrame(benchmark::State& state) {
   StepTiming steps;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    e.Frame(kFrame);
+    TimedFrame(e);
     frameSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
     if (pilot->Arrived()) {
       ++drives;
@@ -247,6 +266,57 @@ void ParkingFrame(benchmark::State& state) {
   state.counters["drives"] = static_cast<double>(drives);
   state.counters["steps_per_frame"] = static_cast<double>(steps.Steps()) / n;
   if (drives == 0) state.SetLabel(fmt::format("the autopilot never stopped in ParkingSpot_{}", mission));
+}
+
+// A scripted player: a driver's inputs for the game time t (seconds since the last restart).
+engine::CarInputs PlayerInputs(double t) {
+  engine::CarInputs in;
+  const double phase = std::fmod(t, 8.0);
+  if (phase < 5.0) {
+    in.throttle = 0.6f;
+    in.steer = static_cast<float>(0.7 * std::sin(t * 1.3));
+  } else if (phase < 6.0) {
+    in.brake = 1.0f;
+  } else {
+    in.throttle = -0.5f;
+    in.steer = -0.4f;
+  }
+  return in;
+}
+
+void PlayerFrame(benchmark::State& state) {
+  const int mission = static_cast<int>(state.range(0));
+  ParkingRun run(mission);
+  if (!run.Ok()) return state.SkipWithError(run.Error().c_str());
+  run.Boot();
+  if (!run.StartDriving(0, false)) return state.SkipWithError(run.Error().c_str());
+  if (run.Mission() != mission) return state.SkipWithError(fmt::format("the scene played mission {}", run.Mission()).c_str());
+  engine::CarController* car = run.Car();
+  car->externallyDriven = true;  // the scripted driver in place of the on-screen controls
+  int64_t frame = 0;
+  auto drive = [&] {
+    const double t = static_cast<double>(frame % 480) * kFrame;
+    if (frame % 480 == 0) run.Restart();
+    car->SetInputs(PlayerInputs(t));
+    ++frame;
+  };
+  for (int i = 0; i < 60; ++i) {
+    drive();
+    run.Frame();
+  }
+  engine::Engine& e = run.E();
+  double frameSeconds = 0;
+  StepTiming steps;
+  for (auto _ : state) {
+    drive();
+    const auto t0 = Clock::now();
+    TimedFrame(e);
+    frameSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  if (run.Won()) return state.SkipWithError("the scripted driver won the mission while the frames were timed");
+  const double n = static_cast<double>(state.iterations());
+  state.counters["frame_us"] = frameSeconds / n * 1e6;
+  state.counters["floor_us"] = steps.Seconds() / n * 1e6;
 }
 
 // Plays the mission loaded last to the win panel. False with a message in Error() when it is not won.
@@ -353,6 +423,7 @@ int main(int argc, char** argv) {
   if (count > 1) missions.push_back(count - 1);
   for (int m : missions) {
     benchmark::RegisterBenchmark("ParkingFrame", ParkingFrame)->ArgName("mission")->Arg(m)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+    benchmark::RegisterBenchmark("PlayerFrame", PlayerFrame)->ArgName("mission")->Arg(m)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
     benchmark::RegisterBenchmark("ParkingMission", ParkingMission)
         ->ArgNames({"mission", "cold"})
         ->Args({m, 1})

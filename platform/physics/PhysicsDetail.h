@@ -119,15 +119,26 @@ struct TileKey {
   }
 };
 
+// Bullet's pools of contact manifolds and pair algorithms, sized for a scene of a few hundred
+// touching pairs (its default of 4096 each is megabytes zeroed at every engine's start, the
+// largest part of a first scene load); past them it allocates one by one.
+inline btDefaultCollisionConstructionInfo PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+
 // The Bullet world and its parts, in construction order.
 struct WorldParts {
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   std::map<TileKey, PhysObject*> tiles;
   std::vector<std::unique_ptr<ColliderLink>> links;
+  btAlignedObjectArray<const btDbvtNode*> rayStack;  // line casts' walk through a compound's tree, kept
 };
 
 inline uint64_t PairKey(uint32_t a, uint32_t b) {

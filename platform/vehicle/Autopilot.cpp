@@ -233,14 +233,16 @@ float Autopilot::DistanceToTarget() const {
   return Magnitude(d);
 }
 
-float Autopilot::FreeDistance(Vec3 origin, Vec3 direction, Vec3 side, float halfWidth, float reach) const {
+float Autopilot::FreeDistance(Vec3 origin, Vec3 direction, Vec3 side, float halfWidth, float reach, float enough) const {
   Physics& physics = Physics::Of(*this);
   const RigidBody* self = car_ ? car_->Body() : nullptr;
   float free = reach;
   for (float offset : {0.0f, -halfWidth, halfWidth}) {
+    if (free < enough) break;
     RaycastHit hit;
-    // A face the car could drive up is way, not wall.
-    if (physics.Raycast(origin + side * offset, direction, reach, obstacleMask, hit, QueryTriggers::Ignore, self) &&
+    // A face the car could drive up is way, not wall. Each ray looks only as far as the way is
+    // free so far: the nearest hit within that is the one a longer ray would have found first.
+    if (physics.Raycast(origin + side * offset, direction, free, obstacleMask, hit, QueryTriggers::Ignore, self) &&
         hit.normal.y < 0.75f)
       free = std::min(free, hit.distance);
   }
@@ -368,7 +370,9 @@ void Autopilot::OnPhysicsStep() {
   auto consider = [&](float angle) {
     if (direct) return;  // the straight way is open: nothing else is taken
     const float yaw = carYaw + angle;
-    const float free = FreeDistance(nose, FlatDirection(yaw), FlatDirection(yaw + 90.0f), halfWidth, reach);
+    // Under 3.5 m a heading is not taken, unless it is the straight way to a target closer still.
+    const float enough = std::min(3.5f, std::min(distance, reach) - 0.01f);
+    const float free = FreeDistance(nose, FlatDirection(yaw), FlatDirection(yaw + 90.0f), halfWidth, reach, enough);
     if (angle == targetAngle && free >= std::min(distance, reach) - 0.01f) {
       direct = true;
       bestAngle = angle;

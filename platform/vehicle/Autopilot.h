@@ -66,7 +66,9 @@ class Autopilot final : public Component {
 
  private:
   CarController* Car();
-  float FreeDistance(Vec3 origin, Vec3 direction, Vec3 side, float halfWidth, float reach) const;
+  // enough: below this the caller has no use for the figure, and the casts stop early (the value
+  // returned is then some distance under it).
+  float FreeDistance(Vec3 origin, Vec3 direction, Vec3 side, float halfWidth, float reach, float enough = 0.0f) const;
   void BeginReverse(float steer, bool untilFacing = false);
   void TurnStep(CarController& car, float carYaw, Vec3 eye, float halfWidth, float halfLength);
   void PlanApproach();

@@ -225,14 +225,6 @@ void CarController::ShiftGears(float drivetrainRpm, float dt) {
 
 // --- the physics step ------------------------------------------------------------------------------
 
-// One wheel's ground this step.
-struct CarController::WheelContact {
-  CarWheel* wheel = nullptr;
-  Vec3 mount{0.0f}, point{0.0f}, normal{0.0f}, groundVelocity{0.0f};
-  float compression = 0.0f;  // metres
-  float load = 0.0f;         // newtons the spring (and anti-roll) push with
-};
-
 // What the parts of one physics step hand on to each other.
 struct CarController::StepState {
   RigidBody* rb = nullptr;
@@ -258,15 +250,19 @@ struct CarController::StepState {
 void CarController::OnPhysicsStep() {
   if (setupPending_) TakeSetup();
   StepState step;
-  if (!BeginStep(step)) return;
-  SteerFrontWheels(step);
-  FindGround(step);
-  ShareAntiRoll(step);
-  RunDrivetrain(step);
-  HoldYaw(step);
-  GripTyres(step);
-  AddAirForces(step);
-  StopSlidingSpin(step);
+  step.contacts.swap(contactStore_);  // last step's storage, handed back below
+  step.contacts.clear();
+  if (BeginStep(step)) {
+    SteerFrontWheels(step);
+    FindGround(step);
+    ShareAntiRoll(step);
+    RunDrivetrain(step);
+    HoldYaw(step);
+    GripTyres(step);
+    AddAirForces(step);
+    StopSlidingSpin(step);
+  }
+  contactStore_.swap(step.contacts);
 }
 
 bool CarController::BeginStep(StepState& st) {

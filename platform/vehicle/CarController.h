@@ -129,7 +129,13 @@ class CarController final : public Component {
   void ListReferences(ReferenceList& refs) override;
 
  private:
-  struct WheelContact;
+  // One wheel's ground this step.
+  struct WheelContact {
+    CarWheel* wheel = nullptr;
+    Vec3 mount{0.0f}, point{0.0f}, normal{0.0f}, groundVelocity{0.0f};
+    float compression = 0.0f;  // metres
+    float load = 0.0f;         // newtons the spring (and anti-roll) push with
+  };
   struct StepState;
 
   // The physics step, in this order (each part hands its results on in the StepState):
@@ -158,6 +164,7 @@ class CarController final : public Component {
   CarInputs inputs_;
   Ref<RigidBody> body_;
   std::vector<Ref<CarWheel>> wheels_;
+  std::vector<WheelContact> contactStore_;  // the steps' contacts list, kept so a step allocates nothing
 
   bool engineRunning_ = true;
   float engineRpm_ = 0.0f;

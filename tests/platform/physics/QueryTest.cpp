@@ -75,6 +75,67 @@ TEST_F(Queries, ShortRaysHitLargeSlabsExactly) {
   }
 }
 
+// Large faces are cast exactly whichever way the line meets them: long lines along a slab onto its
+// edge, onto a turned slab, from inside one, and large and small shapes merged into one tile (each
+// still answering for itself).
+TEST_F(Queries, LargeFacesAreExactFromEverySide) {
+  SceneObject* slab = StaticBox("Slab", Vec3(0, -0.5f, 0), Vec3(1000, 1, 1000));
+  SceneObject* cone = StaticBox("Cone", Vec3(30, 0.5f, 0), Vec3(1.0f));
+  SceneObject* wall = StaticBox("Wall", Vec3(0, 50, 700), Vec3(800, 100, 2));
+  wall->GetTransform().SetLocalRotation(FromEuler(0, 30, 0));
+  SceneObject* kerb = StaticBox("Kerb", Vec3(60, -0.25f, 0), Vec3(1, 1.5f, 1));  // in the slab's tile cell
+  Steps(1);
+  struct Line {
+    const char* name;
+    Vec3 from, to;
+    const char* object;
+    Vec3 point, normal;
+  };
+  const float wallZ = 700 - 1 / std::cos(30.0f * Deg2Rad);  // the near face along z, through x = 0
+  const Line lines[] = {
+      {"DownFarOut", Vec3(480, 2, -470), Vec3(480, -3, -470), "Slab", Vec3(480, 0, -470), Vec3(0, 1, 0)},
+      {"AlongToTheEdge", Vec3(-900, -0.5f, 3), Vec3(900, -0.5f, 3), "Slab", Vec3(-500, -0.5f, 3), Vec3(-1, 0, 0)},
+      {"SlantedLong", Vec3(-400, 300, 0), Vec3(400, -300, 0), "Slab", Vec3(0, 0, 0), Vec3(0, 1, 0)},
+      {"OverTheSlabToTheCone", Vec3(0, 0.5f, 0), Vec3(200, 0.5f, 0), "Cone", Vec3(29.5f, 0.5f, 0), Vec3(-1, 0, 0)},
+      {"BackToTheKerb", Vec3(100, 0.3f, 0), Vec3(50, 0.3f, 0), "Kerb", Vec3(60.5f, 0.3f, 0), Vec3(1, 0, 0)},
+      {"TurnedWall", Vec3(0, 5, 0), Vec3(0, 5, 900), "Wall", Vec3(0, 5, wallZ), Vec3(0, 0, -1)},
+      {"FromInsideHeadingIn", Vec3(3, -0.2f, 3), Vec3(3, -0.9f, 3), "Slab", Vec3(3, -0.2f, 3), Vec3(0, 1, 0)},
+      {"FromInsideHeadingOut", Vec3(3, -0.2f, 3), Vec3(3, 5, 3), nullptr, Vec3(0.0f), Vec3(0.0f)},
+  };
+  for (bool merged : {false, true}) {
+    if (merged) {
+      P().MergeStatics();
+      ASSERT_GE(P().Stats().tiles, 1u);
+    }
+    for (const Line& l : lines) {
+      RaycastHit hit;
+      const bool got = P().Linecast(l.from, l.to, AllLayers, hit);
+      ASSERT_EQ(got, l.object != nullptr) << l.name << (merged ? " merged" : "");
+      if (!got) continue;
+      EXPECT_EQ(hit.object->Name(), l.object) << l.name;
+      EXPECT_NEAR(Distance(hit.point, l.point), 0.0f, 2e-3f) << l.name << (merged ? " merged" : "");
+      if (std::string(l.name) == "TurnedWall") continue;  // its normal is turned with it
+      EXPECT_NEAR(glm::dot(hit.normal, l.normal), 1.0f, 1e-4f) << l.name << (merged ? " merged" : "");
+    }
+  }
+  Eng().Destroy(slab);
+  Eng().Destroy(cone);
+  Eng().Destroy(wall);
+  Eng().Destroy(kerb);
+}
+
+// More large objects on one line than the exact pass sets aside: the nearest is still found.
+TEST_F(Queries, ManyLargeSlabsOnOneLine) {
+  for (int i = 0; i < 12; ++i) StaticBox("Slab_" + std::to_string(i), Vec3(0, -10.0f * float(i), 0), Vec3(800, 1, 800));
+  RaycastHit hit;
+  ASSERT_TRUE(P().Linecast(Vec3(123, -54, 77), Vec3(123, -200, 77), AllLayers, hit));
+  EXPECT_EQ(hit.object->Name(), "Slab_6");
+  EXPECT_NEAR(hit.point.y, -59.5f, 1e-3f);
+  ASSERT_TRUE(P().Linecast(Vec3(123, 5, 77), Vec3(123, -200, 77), AllLayers, hit, QueryTriggers::Ignore));
+  EXPECT_EQ(hit.object->Name(), "Slab_0");
+  EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
+}
+
 TEST_F(Queries, RaycastStopsAtMaxDistance) {
   StaticBox("Wall", Vec3(0, 0, 10), Vec3(4, 4, 1));
   RaycastHit hit;
