@@ -62,6 +62,8 @@ class StoreStart : public ::testing::Test {
   void TearDown() override {
     std::error_code ec;
     fs::permissions(data(), fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(data(), ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+      if (it->is_directory()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(dir, ec);
   }
   fs::path data() const { return dir / "data"; }
