@@ -105,12 +105,15 @@ class StoreStart : public ::testing::Test {
     if (setup.err == "/dev/null") setup.err = (dir / "err.txt").string();
     return Wait(Spawn(script, setup));
   }
-  // The error lines of the last Run.
-  std::vector<std::string> ErrorLines() {
+  // The error lines of the last Run about the store (the game logs others of its own on every
+  // run: the ads stand-ins, say).
+  std::vector<std::string> StoreErrorLines() {
     std::istringstream in(ReadFile(dir / "err.txt"));
     std::vector<std::string> out;
     for (std::string line; std::getline(in, line);)
-      if (line.rfind("[error]", 0) == 0) out.push_back(line);
+      if (line.rfind("[error]", 0) == 0 &&
+          (line.find("PrefStore") != std::string::npos || line.find("prefs.db") != std::string::npos))
+        out.push_back(line);
     return out;
   }
   fs::path dir;
@@ -166,7 +169,7 @@ TEST_F(StoreStart, DamagedStoreIsMovedAsideAndAFreshOneUsed) {
       if (e.path().filename().string().rfind("prefs.db.damaged-", 0) == 0) aside.push_back(e.path());
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(ReadFile(aside[0]), before) << "the damaged store must be kept as it was";
-    const std::vector<std::string> errors = ErrorLines();
+    const std::vector<std::string> errors = StoreErrorLines();
     ASSERT_EQ(errors.size(), 1u) << ReadFile(dir / "err.txt");
     EXPECT_NE(errors[0].find("is damaged"), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find(aside[0].string()), std::string::npos) << errors[0];
