@@ -35,13 +35,25 @@ bool Game::Setup(std::string* error) {
     *error = "cannot use the data folder " + options_.dataDir + (ec ? ": " + ec.message() : "");
     return false;
   }
-  engine::SetDataFolder(options_.dataDir);
-  int stale = engine::CleanStaleTempFiles(options_.dataDir);
-  if (stale > 0) engine::log::Info("Removed {} unfinished save file(s) left by an earlier run", stale);
-  if (!engine_->GetService<engine::PrefService>().OpenInFolder(options_.dataDir)) {
-    *error = "cannot open the key-value store in " + options_.dataDir;
-    return false;
+  // One copy of the game per data folder: two would each keep their own copy of the store in
+  // memory and overwrite each other's progress.
+  std::string lockError;
+  switch (dataLock_.Take(options_.dataDir, &lockError)) {
+    case engine::FolderLock::Result::Taken: break;
+    case engine::FolderLock::Result::HeldByAnother:
+      *error = "another copy of the game is running on the data folder " + options_.dataDir;
+      return false;
+    case engine::FolderLock::Result::Unavailable:
+      // A folder that cannot hold a lock file cannot hold the store either: this run keeps
+      // everything in memory, so there is nothing another copy could overwrite.
+      engine::log::Info("Game: running without a lock on the data folder: {}", lockError);
+      break;
   }
+  engine::SetDataFolder(options_.dataDir);
+  engine::CleanStaleTempFiles(options_.dataDir);
+  // A damaged store is moved aside and started over; a folder or disk that refuses leaves the game
+  // on a store in memory. Both are logged there and told to the player on the next menu.
+  engine_->GetService<engine::PrefService>().OpenInFolder(options_.dataDir);
   engine_->GetService<engine::Randomness>().Seed(options_.seed);
   engine_->GetService<engine::Input>();
   engine_->GetService<engine::Application>();

@@ -3,6 +3,7 @@
 // registered, and the start scene loaded on the first frame. Both drivers (window, headless)
 // own one of these.
 #include "platform/core/Engine.h"
+#include "platform/storage/Files.h"
 #include "shell/SceneNames.h"
 
 #include <cstdint>
@@ -27,9 +28,10 @@ class Game {
   explicit Game(GameOptions options);
   ~Game();
 
-  // Reads the content files (from --content-dir, else built in), opens the data folder and the
-  // store, registers every scene. False with a message on failure (a refused content file: the
-  // file, the entry and the member).
+  // Reads the content files (from --content-dir, else built in), opens the data folder (locked
+  // for this process: a second copy on the same folder is refused) and the store, registers every
+  // scene. False with a message on failure (a refused content file: the file, the entry and the
+  // member). A store that will not open does not stop the start: see PrefService::OpenInFolder.
   bool Setup(std::string* error);
   // Loads the start scene (once). Called by the first frame if nobody did before.
   void Boot();
@@ -44,6 +46,7 @@ class Game {
 
  private:
   GameOptions options_;
+  engine::FolderLock dataLock_;  // before the engine: released after the store has closed
   std::unique_ptr<engine::Engine> engine_;
   bool booted_ = false;
 };

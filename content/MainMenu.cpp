@@ -4,6 +4,8 @@
 #include "content/UiKit.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
+#include "platform/storage/Prefs.h"
+#include "platform/ui/Toast.h"
 #include "shell/DontDestroy.h"
 #include "shell/ExitScript.h"
 #include "shell/LoadingManager.h"
@@ -53,6 +55,15 @@ void BuildMainMenu(engine::Scene&) {
     engine::Button* button =
         ui::MakeButton(row, "GoToGameplay_" + scene, mode.caption, ui::Centered({}, {400.0f, ui::kButtonSize.y}));
     ui::OnClick(*button, &loader, &LoadingManager::LoadScene, scene);
+  }
+
+  // What the start-up found wrong with the store, in the player's words: a line under the buttons
+  // and a toast.
+  const std::string notice = engine::Eng().GetService<engine::PrefService>().TakeMenuNotice();
+  if (!notice.empty()) {
+    ui::MakeLabel(canvas, "StoreNotice", notice, ui::text_size::Body,
+                  ui::At({0.5f, 0.0f}, {0.0f, 160.0f}, {1600.0f, 60.0f}), ui::palette::Accent);
+    engine::Eng().GetService<engine::Toast>().Show(notice, 6.0f);
   }
 
   if (!KeptObjectExists("MenuMusic")) engine::Eng().CreateObject("MenuMusic")->Add<DontDestroy>();

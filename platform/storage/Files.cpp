@@ -3,9 +3,12 @@
 #include "platform/log/Log.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string DataFolderPath;
+
+constexpr const char* kTempSuffix = ".backlot-partial";
 
 void SetError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
@@ -123,7 +128,7 @@ bool ReadFileInto(const std::string& path, std::vector<uint8_t>& buffer, std::st
 }
 
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
-  const std::string temp = path + ".tmp";
+  std::string temp;
   // Any failure before the rename: drop the temporary file, the old file was never touched.
   auto fail = [&](std::string why) {
     ::unlink(temp.c_str());
@@ -131,9 +136,15 @@ bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, st
     return false;
   };
 
-  Fd file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  // A fresh name, never an existing file: what is there under it is not this write's to replace.
+  temp = TempFileName(path);
+  Fd file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  for (int tries = 0; file.fd < 0 && errno == EEXIST && tries < 16; ++tries) {
+    temp = TempFileName(path);
+    file.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  }
   if (file.fd < 0) {
-    // Do not unlink here: the name may belong to something we did not create (a folder, say).
+    // Do not unlink here: the name may belong to something we did not create.
     SetError(error, "cannot create '" + temp + "': " + Errno());
     return false;
   }
@@ -163,6 +174,20 @@ bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, st
   return true;
 }
 
+std::string TempFileName(const std::string& path) {
+  static std::atomic<uint64_t> counter{0};
+  return path + "." + std::to_string(counter.fetch_add(1, std::memory_order_relaxed)) + kTempSuffix;
+}
+
+bool IsTempFileName(const std::string& fileName) {
+  // <name>.<digits>.backlot-partial, with a non-empty name.
+  const size_t suffix = fileName.size() - std::min(fileName.size(), std::strlen(kTempSuffix));
+  if (suffix == 0 || fileName.compare(suffix, std::string::npos, kTempSuffix) != 0) return false;
+  size_t digits = suffix;
+  while (digits > 0 && std::isdigit(static_cast<unsigned char>(fileName[digits - 1]))) --digits;
+  return digits < suffix && digits >= 2 && fileName[digits - 1] == '.';
+}
+
 int CleanStaleTempFiles(const std::string& folder) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return 0;
@@ -170,8 +195,10 @@ int CleanStaleTempFiles(const std::string& folder) {
   fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
   for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     const fs::path& p = it->path();
-    if (p.extension() == ".tmp" && it->symlink_status(ec).type() == fs::file_type::regular)
-      stale.push_back(p);
+    std::error_code typeEc;
+    const fs::file_type type = it->symlink_status(typeEc).type();
+    if (type == fs::file_type::directory && it.depth() >= kTempFileDepth) it.disable_recursion_pending();
+    if (type == fs::file_type::regular && IsTempFileName(p.filename().string())) stale.push_back(p);
   }
   if (ec) log::Error("Files: cannot scan '{}' for temporary files: {}", folder, ec.message());
   int removed = 0;
@@ -181,8 +208,34 @@ int CleanStaleTempFiles(const std::string& folder) {
     else
       log::Error("Files: cannot remove stale '{}': {}", p.string(), ec.message());
   }
-  if (removed) log::Info("Files: removed {} temporary files left in '{}'", removed, folder);
+  if (removed) log::Info("Files: removed {} unfinished save file(s) left in '{}'", removed, folder);
   return removed;
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FolderLock::Result FolderLock::Take(const std::string& folder, std::string* error) {
+  if (fd_ >= 0) return Result::Taken;
+  const std::string path = (fs::path(folder) / "backlot.lock").string();
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // A folder we may not write still locks through a lock file that is there already.
+  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, "cannot open '" + path + "': " + Errno());
+    return Result::Unavailable;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) return Result::HeldByAnother;
+    errno = err;
+    SetError(error, "cannot lock '" + path + "': " + Errno());
+    return Result::Unavailable;
+  }
+  fd_ = fd;
+  return Result::Taken;
 }
 
 void SetDataFolder(const std::string& path) {

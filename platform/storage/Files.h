@@ -23,15 +23,44 @@ std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, std::strin
 // in *error (may be null); `buffer` is then empty.
 bool ReadFileInto(const std::string& path, std::vector<uint8_t>& buffer, std::string* error = nullptr);
 
-// Writes `path + ".tmp"`, syncs it, renames it over `path` and syncs the folder. On any failure
-// before the rename the old file is untouched, the temporary file is removed and false is returned
-// with the reason in *error (may be null).
+// Writes a temporary file next to `path` (TempFileName), syncs it, renames it over `path` and
+// syncs the folder. On any failure before the rename the old file is untouched, the temporary file
+// is removed and false is returned with the reason in *error (may be null).
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes,
                      std::string* error = nullptr);
 
-// Removes every "*.tmp" file under `folder` (recursively) that a crash during a save left behind.
-// Returns how many were removed.
+// The name WriteFileAtomic writes before renaming: "<name>.<number>.backlot-partial" in the same
+// folder, the number different for every write of this process (two threads replacing one file
+// never share one). Nothing else writes names ending in ".backlot-partial".
+std::string TempFileName(const std::string& path);
+// True for a name TempFileName makes.
+bool IsTempFileName(const std::string& fileName);
+
+// Removes the temporary files a crash during a save left behind: files named by TempFileName in
+// `folder` and in the folders up to kTempFileDepth levels below it (the save folders and the clip
+// cache), never following links. Nothing else is touched, whatever its name. Returns how many were
+// removed.
+inline constexpr int kTempFileDepth = 2;
 int CleanStaleTempFiles(const std::string& folder);
+
+// An exclusive lock on a folder, held while the object lives (flock on `<folder>/backlot.lock`;
+// the system drops it when the process ends, however it ends).
+class FolderLock {
+ public:
+  enum class Result { Taken, HeldByAnother, Unavailable };
+  FolderLock() = default;
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  // HeldByAnother: another process holds it. Unavailable: the lock file can be neither made nor
+  // opened (a read-only folder); *error has the reason.
+  Result Take(const std::string& folder, std::string* error);
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
 
 // The per-user writable folder every save lives under. Set once at start (from --data-dir or the
 // platform's per-user folder); DataFolder() creates it when missing. Empty until set.

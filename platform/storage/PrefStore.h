@@ -5,12 +5,15 @@
 //
 // The database runs in WAL mode. A flushed frame is in the operating system's hands (written to the
 // log), so it survives a process kill; the game's connection never waits for the disk. Syncing is
-// the checkpoint's job: CheckpointInBackground() hands it to a second connection on a thread of its
-// own, which syncs the log, copies it into the main file passively (it never blocks the game's
-// writes and never truncates the log under them) and syncs that file. The log is rewound by the
-// game's next commit once it is all copied. Close() syncs and folds everything back.
+// the checkpoint's job, done by a second connection on a thread of its own: it syncs the log,
+// copies it into the main file passively (it never blocks the game's writes and never truncates the
+// log under them) and syncs that file. It runs within a second of any unsynced commit, after every
+// 128 commits, and when CheckpointInBackground() asks (scene loads), so a commit is on disk within
+// about a second and the log stays small. The log is rewound by the game's next commit once it is
+// all copied. Close() syncs and folds everything back.
 #include "platform/storage/PrefKey.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +31,12 @@ namespace engine {
 // The type a key was last written with.
 enum class PrefType { None, Int, Float, String };
 
+// Why a store did not open. Damaged: the file is there but is no store of ours (not a database, a
+// damaged page, a table of another layout, not a regular file); moving it aside and starting over
+// is the way on. Unavailable: the folder or the disk refused (no permission, full, I/O error);
+// another file would fare no better.
+enum class OpenFailure { None, Damaged, Unavailable };
+
 class PrefStore {
  public:
   PrefStore();
@@ -37,7 +46,11 @@ class PrefStore {
 
   // Opens (creating if needed) the database file and loads every key into memory. On failure the
   // error is logged, the store stays empty and keeps working from memory only; returns false.
+  // A failed open leaves the file byte-identical and removes only the files it created.
   bool Open(const std::string& dbPath);
+  // The same without the log line: the caller reports the failure (and what it does about it).
+  // On failure *why says which kind and *reason SQLite's (or our) message.
+  bool TryOpen(const std::string& dbPath, OpenFailure* why, std::string* reason);
   // Flushes queued writes, checkpoints the WAL into the main file and closes. Safe to call twice.
   void Close();
   // True while a database is attached (Open succeeded and Close was not called).
@@ -92,6 +105,9 @@ class PrefStore {
   // Asks the background connection for a passive checkpoint and returns at once (scene loads). A
   // request made while one runs is served once that one is done. False without a database.
   bool CheckpointInBackground();
+  // The same, then waits (up to `timeout`) until a checkpoint begun after the request has finished:
+  // everything flushed before the call is then in the main file and synced. For tests and tools.
+  bool CheckpointInBackgroundAndWait(std::chrono::milliseconds timeout);
   // Background checkpoints completed since Open (tests).
   uint64_t BackgroundCheckpoints() const;
 
@@ -109,6 +125,9 @@ class PrefStore {
   using KeyMap = std::unordered_map<std::string, T, KeyHash, std::equal_to<>>;
 
   void Set(std::string_view key, Value value);
+  // Logs, once per key, a read of `key` as `wanted` while it holds another type.
+  void WrongType(std::string_view key, const Value& held, const char* wanted) const;
+  bool OpenSteps(OpenFailure* why);
   bool LoadAll();
   bool Exec(const char* sql);
   bool Prepare();
@@ -135,6 +154,7 @@ class PrefStore {
   KeyMap<std::optional<Value>> pending_;  // last change per key since the last flush; empty = delete
   bool wipePending_ = false;              // DeleteAll() queued: runs before the per-key changes
   bool flushFailing_ = false;             // a flush failed and has not succeeded since (log once)
+  mutable KeyMap<bool> wrongTypeLogged_;  // keys read as another type than they hold (log once each)
   std::string lastError_;                 // SQLite's message for the last failed statement
 };
 

@@ -5,6 +5,10 @@
 #include "platform/storage/Json.h"
 #include "platform/storage/NrbfStream.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 namespace backlot::test {
 namespace {
 
@@ -181,12 +185,21 @@ TEST_F(ManagerTest, SavingPlaysTheSaveSoundAndAFailedSaveLeavesTheOldFile) {
   ASSERT_TRUE(DecodeSaveFile(ReadBytes(SaveFile(7)), back));
   EXPECT_TRUE(back.isUnlocked);
 
-  // The temporary name is taken by a folder: the save cannot be written.
+  // A full disk (no file may grow): the save cannot be written.
   sound->Stop();
   auto before = ReadBytes(SaveFile(7));
-  std::filesystem::create_directories(SaveFile(7).string() + ".tmp");
   Record(7)->price = 3;
-  EXPECT_THROW(Manager(car).SaveVehicleData(), std::runtime_error);
+  {
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit full = old;
+    full.rlim_cur = 0;
+    ::setrlimit(RLIMIT_FSIZE, &full);
+    EXPECT_THROW(Manager(car).SaveVehicleData(), std::runtime_error);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+  }
   EXPECT_FALSE(sound->IsPlaying());
   EXPECT_EQ(ReadBytes(SaveFile(7)), before);
 }

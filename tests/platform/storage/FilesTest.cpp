@@ -43,12 +43,6 @@ TEST_F(FilesTest, FailedAtomicWriteLeavesTheOldFileUntouched) {
   };
   const std::vector<uint8_t> big(64 * 1024, 'n');
   const Case cases[] = {
-      {"temporary name taken by a folder",
-       [](const TempDir& d) {
-         fs::create_directories(d.File("save.txt.tmp"));
-         return d.File("save.txt");
-       },
-       Bytes("new")},
       {"write runs out of space",
        [](const TempDir& d) { return d.File("save.txt"); }, big},
       {"rename onto a folder",
@@ -64,7 +58,6 @@ TEST_F(FilesTest, FailedAtomicWriteLeavesTheOldFileUntouched) {
     const std::string path = c.prepare(d);
     if (!fs::exists(path)) WriteText(path, "old save");
     const bool wasFolder = fs::is_directory(path);
-    const bool tempWasFolder = fs::is_directory(path + ".tmp");
     bool ok;
     std::string error;
     {
@@ -77,9 +70,8 @@ TEST_F(FilesTest, FailedAtomicWriteLeavesTheOldFileUntouched) {
       EXPECT_TRUE(fs::is_directory(path));
     else
       EXPECT_EQ(ReadText(path), "old save");
-    EXPECT_FALSE(fs::is_regular_file(path + ".tmp")) << "temporary file left behind";
-    // A folder that blocked the temporary name is not ours to delete.
-    EXPECT_EQ(fs::is_directory(path + ".tmp"), tempWasFolder);
+    for (const auto& entry : fs::directory_iterator(d.Path()))
+      EXPECT_FALSE(IsTempFileName(entry.path().filename().string())) << "temporary file left behind";
   }
 }
 
@@ -118,18 +110,28 @@ TEST_F(FilesTest, ReadFileIntoReusesOneBufferForEverySize) {
   EXPECT_NE(error.find("missing"), std::string::npos) << error;
 }
 
-TEST_F(FilesTest, CleanStaleTempFilesRemovesOnlyTemporaryFilesAtAnyDepth) {
-  fs::create_directories(dir.File("Cars/Rex"));
-  fs::create_directories(dir.File("Cars/odd.tmp"));  // a folder, not a file
-  for (const char* f : {"a.tmp", "Cars/b.tmp", "Cars/Rex/Rex_Save.txt.tmp"}) WriteText(dir.File(f), "x");
-  for (const char* f : {"keep.txt", "Cars/Rex/Rex_Save.txt", "Cars/c.tmpl", "Cars/d.tmp.bak"})
-    WriteText(dir.File(f), "keep");
+// Only the names the game's own writes use, in the folders it writes (the data folder, the save
+// folders two levels down, the clip cache): a user's "*.tmp" anywhere, and anything deeper, stay.
+TEST_F(FilesTest, CleanStaleTempFilesRemovesOnlyTheGamesOwnTemporaryFiles) {
+  const std::string ours = fs::path(TempFileName(dir.File("x"))).filename().string();
+  ASSERT_TRUE(IsTempFileName(ours)) << ours;
+  const std::string suffix = ours.substr(1);  // ".<n>.backlot-partial"
+  for (const char* folder : {"Cars/Rex", "cache/clips", "docs/deep/er", "Cars/odd.0.backlot-partial"})
+    fs::create_directories(dir.File(folder));
+  const std::vector<std::string> stale = {"prefs.db" + suffix, "Cars/Rex/Rex_Save.txt" + suffix,
+                                          "cache/clips/Horn.0123.clip" + suffix, "Cars/Rex/Rex_Save.txt.7.backlot-partial"};
+  const std::vector<std::string> kept = {
+      "x.tmp", "docs/report.tmp", "Cars/Rex/Rex_Save.txt.tmp", "Cars/Rex/Rex_Save.txt", "Cars/c.tmpl",
+      "keep.backlot-partial", ".1.backlot-partial", "a.x1.backlot-partial", "a.1.backlot-partial.bak",
+      "docs/deep/er/notes.txt.3.backlot-partial"};
+  for (const auto& f : stale) WriteText(dir.File(f), "x");
+  for (const auto& f : kept) WriteText(dir.File(f), "keep");
+  fs::create_symlink(dir.File("docs/deep"), dir.File("Cars/link"));  // links are not followed
 
-  EXPECT_EQ(CleanStaleTempFiles(dir.Path().string()), 3);
-  for (const char* f : {"a.tmp", "Cars/b.tmp", "Cars/Rex/Rex_Save.txt.tmp"})
-    EXPECT_FALSE(fs::exists(dir.File(f))) << f;
-  for (const char* f : {"keep.txt", "Cars/Rex/Rex_Save.txt", "Cars/c.tmpl", "Cars/d.tmp.bak", "Cars/odd.tmp"})
-    EXPECT_TRUE(fs::exists(dir.File(f))) << f;
+  EXPECT_EQ(CleanStaleTempFiles(dir.Path().string()), static_cast<int>(stale.size()));
+  for (const auto& f : stale) EXPECT_FALSE(fs::exists(dir.File(f))) << f;
+  for (const auto& f : kept) EXPECT_EQ(ReadText(dir.File(f)), "keep") << f;
+  EXPECT_TRUE(fs::is_directory(dir.File("Cars/odd.0.backlot-partial")));
   EXPECT_EQ(CleanStaleTempFiles(dir.Path().string()), 0);
   EXPECT_EQ(CleanStaleTempFiles(dir.File("missing")), 0);
 }

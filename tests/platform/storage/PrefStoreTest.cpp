@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -286,8 +287,8 @@ TEST_F(PrefStoreTest, KillAtRandomMomentsLosesNoFlushedFrame) {
       for (int frame = store.GetInt("Frame") + 1;; ++frame) {
         store.SetInt("Frame", frame);
         store.SetString("Check", std::string(static_cast<size_t>(frame % 300), 'c'));
-        store.Flush();
-        if (::write(fds[1], &frame, sizeof frame) != sizeof frame) ::_exit(3);
+        // Acknowledged once committed: a frame whose commit is held or refused stays queued.
+        if (store.Flush() && ::write(fds[1], &frame, sizeof frame) != sizeof frame) ::_exit(3);
       }
     }
     ::close(fds[1]);
@@ -313,12 +314,6 @@ TEST_F(PrefStoreTest, KillAtRandomMomentsLosesNoFlushedFrame) {
   }
 }
 
-// Waits (up to 10 s) until the store's background connection has served `count` checkpoints.
-bool WaitForCheckpoints(const PrefStore& store, uint64_t count) {
-  for (int i = 0; i < 10000 && store.BackgroundCheckpoints() < count; ++i) ::usleep(1000);
-  return store.BackgroundCheckpoints() >= count;
-}
-
 // Background checkpoints copy the log into the main file while the game keeps writing, and the
 // game's next commit then starts the log over: it stays small however long the run, and another
 // connection reading only the main file's pages (the log set aside) sees the copied values.
@@ -326,14 +321,12 @@ TEST_F(PrefStoreTest, BackgroundCheckpointsFoldTheLogBackWhileWritesGoOn) {
   PrefStore store;
   ASSERT_TRUE(store.Open(dbPath));
   uintmax_t largestWal = 0;
-  uint64_t requested = 0;
   for (int frame = 1; frame <= 3000; ++frame) {
     store.SetInt("Frame", frame);
     store.SetString("Padding", std::string(static_cast<size_t>(200 + frame % 50), 'p'));
-    ASSERT_TRUE(store.Flush());
+    store.Flush();  // false while commits are held for a rewind: the frame goes with the next
     if (frame % 300 == 0) {
-      ASSERT_TRUE(store.CheckpointInBackground());
-      ASSERT_TRUE(WaitForCheckpoints(store, ++requested));
+      ASSERT_TRUE(store.CheckpointInBackgroundAndWait(std::chrono::seconds(10)));
     }
     largestWal = std::max(largestWal, std::filesystem::file_size(dbPath + "-wal"));
   }
@@ -341,8 +334,9 @@ TEST_F(PrefStoreTest, BackgroundCheckpointsFoldTheLogBackWhileWritesGoOn) {
   EXPECT_LT(largestWal, 300u * 2 * 4200) << "the log kept growing";
   EXPECT_LE(CommitsInWal(dbPath + "-wal"), 300) << "the log was never started over";
 
-  ASSERT_TRUE(store.CheckpointInBackground());
-  ASSERT_TRUE(WaitForCheckpoints(store, ++requested));
+  for (int i = 0; i < 1000 && !store.Flush(); ++i) ::usleep(1000);
+  ASSERT_EQ(store.PendingCount(), 0u);
+  ASSERT_TRUE(store.CheckpointInBackgroundAndWait(std::chrono::seconds(10)));
   const std::string copy = dir.File("copy.db");
   std::filesystem::copy_file(dbPath, copy);  // the main file alone, without its log
   PrefStore reader;
@@ -366,10 +360,11 @@ TEST_F(PrefStoreTest, KillDuringBackgroundCheckpointLosesNoFlushedFrame) {
       for (int frame = store.GetInt("Frame") + 1;; ++frame) {
         store.SetInt("Frame", frame);
         store.SetString("Check", std::string(static_cast<size_t>(frame % 700) * 7, 'c'));
-        store.Flush();
+        const bool committed = store.Flush();
         // Checkpoints asked for often, so one is usually running when the kill comes.
         if (frame % 5 == 0) store.CheckpointInBackground();
-        if (::write(fds[1], &frame, sizeof frame) != sizeof frame) ::_exit(3);
+        // Acknowledged once committed: a frame whose commit is held or refused stays queued.
+        if (committed && ::write(fds[1], &frame, sizeof frame) != sizeof frame) ::_exit(3);
       }
     }
     ::close(fds[1]);
@@ -401,7 +396,7 @@ TEST_F(PrefStoreTest, UnopenableStoreIsReportedAndWorksFromMemory) {
   std::filesystem::create_directories(dir.File("folder.db"));
   struct Case { const char* what; std::string path; const char* reason; };
   const Case cases[] = {{"corrupt file", dbPath, "file is not a database"},
-                        {"a folder", dir.File("folder.db"), "unable to open"},
+                        {"a folder", dir.File("folder.db"), "it is not a regular file"},
                         {"missing parent folder", dir.File("missing/prefs.db"), "unable to open"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -419,6 +414,156 @@ TEST_F(PrefStoreTest, UnopenableStoreIsReportedAndWorksFromMemory) {
   }
   EXPECT_EQ(ReadText(dbPath), garbage) << "a store that failed to open must not touch the file";
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+}
+
+// A database file made the way another program would: rollback journal, any layout.
+void MakeDatabase(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// Our own layout in rollback-journal mode with enough rows for a dozen pages: the step that
+// switches it to WAL comes after every check, so a refusal must come before the header changes.
+std::string OurLayoutWithRows() {
+  std::string sql =
+      "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, int_value INTEGER,"
+      " float_value REAL, text_value TEXT) STRICT, WITHOUT ROWID;";
+  for (int i = 0; i < 400; ++i)
+    sql += "INSERT INTO prefs VALUES ('Key" + std::to_string(i) + "', 2, NULL, NULL, '" +
+           std::string(100, char('a' + i % 26)) + "');";
+  return sql;
+}
+
+// Whatever step refuses a store, the file stays byte for byte what it was (the journal mode in
+// its header included), no log or index file is left beside it, one error line says why, the
+// failure is told apart (damaged or unavailable), and the store works from memory.
+TEST_F(PrefStoreTest, FailedOpenLeavesTheFileByteIdenticalWhateverStepFailed) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    OpenFailure kind;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a prefs table of another layout",
+       [](const std::string& p) { MakeDatabase(p, "CREATE TABLE prefs (name TEXT, value BLOB); INSERT INTO prefs VALUES ('TotalCash', x'01');"); },
+       OpenFailure::Damaged, "no column named"},
+      {"a database of someone else's",
+       [](const std::string& p) { MakeDatabase(p, "CREATE TABLE scores (n INTEGER);"); },
+       OpenFailure::Damaged, "it holds no prefs table"},
+      {"a garbage page",
+       [](const std::string& p) {
+         MakeDatabase(p, OurLayoutWithRows());
+         std::string bytes = ReadText(p);
+         ASSERT_GT(bytes.size(), 6u * 4096);
+         for (size_t i = 4 * 4096; i < 5 * 4096; ++i) bytes[i] = char(i * 131 % 251);
+         test::WriteText(p, bytes);
+       },
+       OpenFailure::Damaged, ""},
+      {"a truncated store",
+       [](const std::string& p) {
+         MakeDatabase(p, OurLayoutWithRows());
+         std::filesystem::resize_file(p, std::filesystem::file_size(p) / 2);
+       },
+       OpenFailure::Damaged, ""},
+      {"garbage", [](const std::string& p) { test::WriteText(p, std::string(8192, 'G')); },
+       OpenFailure::Damaged, "file is not a database"},
+      {"a link to /dev/null", [](const std::string& p) { std::filesystem::create_symlink("/dev/null", p); },
+       OpenFailure::Damaged, "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dbPath);
+    c.make(dbPath);
+    if (HasFatalFailure()) return;
+    const bool link = std::filesystem::is_symlink(dbPath);
+    const std::string before = link ? "" : ReadText(dbPath);
+    {
+      PrefStore store;
+      OpenFailure why = OpenFailure::None;
+      std::string reason;
+      EXPECT_FALSE(store.TryOpen(dbPath, &why, &reason));
+      EXPECT_EQ(why, c.kind);
+      EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+      log::ClearCaptured();
+      EXPECT_FALSE(store.Open(dbPath));
+      EXPECT_EQ(log::ErrorCount(), 1u);
+      store.SetInt("TotalCash", 7);
+      EXPECT_EQ(store.GetInt("TotalCash"), 7);
+      store.Close();
+    }
+    if (link)
+      EXPECT_EQ(std::filesystem::read_symlink(dbPath), "/dev/null");
+    else
+      EXPECT_EQ(ReadText(dbPath), before) << "a store that failed to open must not touch the file";
+    EXPECT_FALSE(std::filesystem::exists(dbPath + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(dbPath + "-shm"));
+  }
+}
+
+// A disk that takes no more bytes at the first open: unavailable (not damaged), and the files the
+// open started are gone again.
+TEST_F(PrefStoreTest, FullDiskAtFirstOpenLeavesNothingBehind) {
+  PrefStore store;
+  OpenFailure why = OpenFailure::None;
+  std::string reason;
+  {
+    test::FileSizeLimit full(0);
+    EXPECT_FALSE(store.TryOpen(dbPath, &why, &reason));
+  }
+  EXPECT_EQ(why, OpenFailure::Unavailable) << reason;
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+  why = OpenFailure::None;
+  EXPECT_FALSE(store.TryOpen(dir.File("missing/prefs.db"), &why, &reason));
+  EXPECT_EQ(why, OpenFailure::Unavailable) << reason;
+}
+
+// A value of another type than the read asks for gives the default, and says so once per key.
+TEST_F(PrefStoreTest, ReadingAnotherTypeLogsOncePerKey) {
+  PrefStore store;
+  ASSERT_TRUE(store.Open(dbPath));
+  store.SetString("TotalCash", "1000");
+  store.SetFloat("TotalDiamond", 2.5f);
+  log::ClearCaptured();
+  EXPECT_EQ(store.GetInt("TotalCash"), 0);
+  EXPECT_EQ(store.GetInt("TotalCash", 3), 3);
+  EXPECT_EQ(store.GetFloat("TotalCash"), 0.0f);
+  EXPECT_EQ(log::ErrorCount(), 1u);
+  EXPECT_TRUE(log::Contains("key 'TotalCash'")) << (log::Captured().empty() ? "" : log::Captured().back().text);
+  EXPECT_TRUE(log::Contains("holds text, read as an integer"));
+  EXPECT_EQ(store.GetString("TotalDiamond"), "");
+  EXPECT_EQ(log::ErrorCount(), 2u);
+  EXPECT_TRUE(log::Contains("key 'TotalDiamond'"));
+  EXPECT_EQ(store.GetString("TotalCash"), "1000");
+  EXPECT_EQ(log::ErrorCount(), 2u);
+}
+
+// Nobody asks for a checkpoint: a lone commit still reaches the main file, synced, on its own,
+// and a long run of commits at full speed keeps the log small.
+TEST_F(PrefStoreTest, CommitsReachTheMainFileWithoutAskingAndTheLogStaysSmall) {
+  PrefStore store;
+  ASSERT_TRUE(store.Open(dbPath));
+  store.SetInt("TotalCash", 1234);
+  ASSERT_TRUE(store.Flush());
+  for (int i = 0; i < 500 && store.BackgroundCheckpoints() == 0; ++i) ::usleep(10000);
+  EXPECT_GE(store.BackgroundCheckpoints(), 1u) << "no checkpoint came on its own";
+  const std::string copy = dir.File("copy.db");
+  std::filesystem::copy_file(dbPath, copy);  // the main file alone, without its log
+  EXPECT_EQ(ReadFromOtherConnection(copy, "TotalCash"), "integer:1234");
+
+  // Frames a few ms apart (the game commits once a frame), with no scene load to ask for a
+  // checkpoint: 2,000 commits of a page each would make an 8 MB log.
+  uintmax_t largestWal = 0;
+  for (int frame = 0; frame < 2000; ++frame) {
+    store.SetInt("Frame", frame);
+    store.SetString("Padding", std::string(static_cast<size_t>(300 + frame % 50), 'p'));
+    store.Flush();  // false while a hold lets the log be rewound: the frame waits for the next
+    largestWal = std::max(largestWal, std::filesystem::file_size(dbPath + "-wal"));
+    ::usleep(2000);
+  }
+  EXPECT_LT(largestWal, 2u << 20) << "the log grew to " << largestWal << " bytes";
 }
 
 TEST_F(PrefStoreTest, FailedFlushKeepsChangesInMemoryAndRetries) {
