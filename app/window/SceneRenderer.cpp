@@ -83,7 +83,9 @@ bool SceneRenderer::Init() {
           Loc(lit, "uCameraPosition"), Loc(lit, "uShadows"),       Loc(lit, "uShadowStrength"),
           Loc(lit, "uReceiveShadows"), Loc(lit, "uShadowRect"),     Loc(lit, "uShadowUvScale"),
           Loc(lit, "uShadowTexelDepth"), Loc(lit, "uFogMode"),
-          Loc(lit, "uFogColor"),       Loc(lit, "uFogParams")};
+          Loc(lit, "uFogColor"),       Loc(lit, "uFogParams"),     Loc(lit, "uDetailTex"),
+          Loc(lit, "uDetailScale"),    Loc(lit, "uEmission"),      Loc(lit, "uShadowTexel"),
+          Loc(lit, "uShadowTaps"),     Loc(lit, "uShadowNormalOffset")};
   p->depthLightViewProj = Loc(p->depth.Get(), "uLightViewProj");
   p->depthModel = Loc(p->depth.Get(), "uModel");
   GLuint sky = p->sky.Get();
@@ -205,6 +207,9 @@ const SceneRenderer::MaterialState& SceneRenderer::MaterialFor(const std::shared
   s.cutoff = s.blend == engine::BlendMode::Cutout ? material->GetFloat("_Cutoff", 0.5f) : -1.0f;
   s.smoothness = material->Smoothness();
   s.metallic = material->Metallic();
+  s.emission = material->IsKeywordEnabled("_EMISSION") ? material->GetColor("_EmissionColor") : Color{0, 0, 0, 1};
+  s.detailTexture = material->GetTexture("_DetailTex");
+  s.detailScale = s.detailTexture ? material->GetTextureScale("_DetailTex").x : 0.0f;
   ++stats_.materialRefreshes;
   return s;
 }
@@ -398,6 +403,9 @@ void SceneRenderer::Draw(engine::Engine& engine, GLuint target, int width, int h
     glUniform4f(P.u.shadowRect, frame.shadowRect.x, frame.shadowRect.y, frame.shadowRect.z, frame.shadowRect.w);
     glUniform1f(P.u.shadowUvScale, frame.shadowUvScale);
     glUniform1f(P.u.shadowTexelDepth, frame.shadowTexelDepth);
+    glUniform1f(P.u.shadowTexel, frame.shadowTexelSize);
+    glUniform1i(P.u.shadowTaps, frame.shadowTaps);
+    glUniform1f(P.u.shadowNormalOffset, frame.shadows ? frame.shadowTexelWorld * 1.2f : 0.0f);
     int fogMode = !settings.fog ? 0
                   : settings.fogMode == engine::FogMode::Linear      ? 1
                   : settings.fogMode == engine::FogMode::Exponential ? 2
@@ -407,6 +415,7 @@ void SceneRenderer::Draw(engine::Engine& engine, GLuint target, int width, int h
     glUniform3f(P.u.fogParams, settings.fogDensity, settings.fogStart, settings.fogEnd);
     glUniform1i(P.u.mainTex, 0);
     glUniform1i(P.u.shadowMap, 1);
+    glUniform1i(P.u.detailTex, 2);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, frame.shadows ? shadowMap_.Get() : 0);
     glActiveTexture(GL_TEXTURE0);
@@ -419,6 +428,13 @@ void SceneRenderer::Draw(engine::Engine& engine, GLuint target, int width, int h
     auto useMaterial = [&](const MaterialState& m, bool blended) {
       if (&m == bound) return;
       bound = &m;
+      if (m.detailScale > 0.0f) {
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, TextureFor(m.detailTexture, frame.mipDrop));
+        glActiveTexture(GL_TEXTURE0);
+      }
+      glUniform1f(P.u.detailScale, m.detailScale);
+      glUniform3f(P.u.emission, m.emission.r, m.emission.g, m.emission.b);
       glBindTexture(GL_TEXTURE_2D, TextureFor(m.mainTexture, frame.mipDrop));
       glUniform4f(P.u.color, m.color.r, m.color.g, m.color.b, m.color.a);
       glUniform4f(P.u.uvTransform, m.uvScale.x, m.uvScale.y, m.uvOffset.x, m.uvOffset.y);
