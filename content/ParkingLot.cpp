@@ -29,7 +29,7 @@ namespace {
 constexpr float kMargin = 8.0f;
 constexpr float kLeadIn = 17.0f;  // beyond either end of a bay: straight run-in plus room to turn
 constexpr float kLine = 0.12f;    // painted line width, m
-constexpr float kPaintLift = 0.012f;
+constexpr float kPaintLift = 0.02f;
 
 Vec2 Forward(float yawDegrees) {
   const float r = yawDegrees * engine::Deg2Rad;

@@ -118,6 +118,7 @@ SceneRenderer::GpuMesh* SceneRenderer::MeshFor(const std::shared_ptr<engine::Mes
   const engine::MeshData& data = mesh->Data();
   auto gpu = std::make_unique<GpuMesh>();
   gpu->source = mesh;
+  gpu->order = ++firstSeen_;
   gpu->subMeshes = data.subMeshes;
   gpu->vertexCount = data.positions.size();
   if (gpu->subMeshes.empty() && !data.indices.empty())
@@ -193,6 +194,7 @@ const SceneRenderer::MaterialState& SceneRenderer::MaterialFor(const std::shared
   if (!slot || slot->source.lock() != material) {
     slot = std::make_unique<MaterialState>();
     slot->source = material;
+    slot->order = ++firstSeen_;
   }
   MaterialState& s = *slot;
   s.version = material->Version();
@@ -356,10 +358,12 @@ void SceneRenderer::Draw(engine::Engine& engine, GLuint target, int width, int h
     }
     std::stable_sort(opaque.begin(), opaque.end(), [](const DrawItem* a, const DrawItem* b) {
       if (a->material->queue != b->material->queue) return a->material->queue < b->material->queue;
-      if (a->material != b->material) return a->material < b->material;
+      // By first sight, not by address: surfaces at equal depth (paint far off) then cover each
+      // other the same way in every run.
+      if (a->material != b->material) return a->material->order < b->material->order;
       if (a->receiveShadows != b->receiveShadows) return a->receiveShadows;
       if (a->batchable != b->batchable) return a->batchable;
-      return a->mesh < b->mesh;
+      return a->mesh->order < b->mesh->order;
     });
     // Runs of small opaque meshes with one material and one shadow setting become one draw each.
     struct Run {

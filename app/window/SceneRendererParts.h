@@ -26,6 +26,7 @@ constexpr size_t kBatchVertices = 256;
 
 struct SceneRenderer::GpuMesh {
   std::weak_ptr<engine::Mesh> source;
+  uint64_t order = 0;  // when first seen
   size_t vertexCount = 0;
   GlVertexArray vao;
   GlBuffer vertices, indices;
@@ -41,6 +42,7 @@ struct SceneRenderer::GpuTexture {
 
 struct SceneRenderer::MaterialState {
   std::weak_ptr<engine::Material> source;
+  uint64_t order = 0;  // when first seen
   uint64_t version = 0;
   engine::Color color = engine::Color::White;
   std::shared_ptr<engine::Texture> mainTexture;

@@ -45,7 +45,10 @@ TEST(ParkingLotAreas, HoldEachMissionsDriveAndNeverMeet) {
     SCOPED_TRACE(m.name);
     const LotArea& a = lots[i];
     EXPECT_TRUE(Inside(a, m.startPosition.x, m.startPosition.z, 8.0f)) << "room around the start";
-    EXPECT_TRUE(Inside(a, m.spotPosition.x, m.spotPosition.z, 8.0f + m.spotSize.z * 0.5f)) << "room around the bay";
+    const float halfW = m.spotSize.x * 0.5f, halfL = m.spotSize.z * 0.5f;  // the bays all run along z
+    EXPECT_TRUE(m.spotPosition.x - halfW - 8.0f >= a.minX && m.spotPosition.x + halfW + 8.0f <= a.maxX) << "room beside the bay";
+    EXPECT_TRUE(m.spotPosition.z - halfL - 17.0f >= a.minZ && m.spotPosition.z + halfL + 17.0f <= a.maxZ)
+        << "room for the lead-in at either end";
     for (const auto& ob : m.obstacles) EXPECT_TRUE(Inside(a, ob.position.x, ob.position.z, 1.0f));
   }
   // The open lot leaves a straight run of well over 120 m ahead of its start (a car flat out for
@@ -111,7 +114,9 @@ TEST_F(ParkingLotScene, EveryTargetBayIsPaintedOnItsOwnFloor) {
   const auto& missions = content::LoadedParkingMissions();
   for (size_t i = 0; i < missions.size(); ++i) {
     SCOPED_TRACE(missions[i].name);
-    engine::SceneObject* spot = E().Find(fmt::format("Mission_{}/ParkingSpot_{}", i, i));
+    engine::SceneObject* missionsRoot = E().Find("Missions");
+    ASSERT_NE(missionsRoot, nullptr);
+    engine::SceneObject* spot = missionsRoot->FindChild(fmt::format("Mission_{}/ParkingSpot_{}", i, i));
     ASSERT_NE(spot, nullptr);
     engine::SceneObject* mark = spot->FindChild("SpotMark");
     ASSERT_NE(mark, nullptr);
