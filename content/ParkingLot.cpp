@@ -98,7 +98,7 @@ void RowLines(props::PropMesh& paint, const ParkingMissionLayout& m) {
 }
 
 // The lot's edge: kerbs just inside, the fence on the line, lamps, trees and planters outside,
-// none of them inside another lot.
+// none of them inside another lot. Only the sides collide: what stands beyond them is out of reach.
 void Edge(props::StaticScenery& scenery, const LotArea& a, const std::vector<LotArea>& lots) {
   auto free = [&](Vec2 p) {
     for (const LotArea& other : lots)
@@ -123,26 +123,30 @@ void Edge(props::StaticScenery& scenery, const LotArea& a, const std::vector<Lot
     const float seg = length / static_cast<float>(segments);
     for (int i = 0; i < segments; ++i) {
       const Vec2 mid = s.from + dir * (seg * (static_cast<float>(i) + 0.5f));
-      scenery.Add(Prop{PropKind::Fence, {mid.x + s.out.x * 0.1f, 0.0f, mid.y + s.out.y * 0.1f}, yaw, {0.2f, 1.4f, seg}});
+      scenery.Add(Prop{PropKind::Fence, {mid.x + s.out.x * 0.1f, 0.0f, mid.y + s.out.y * 0.1f}, yaw, {0.2f, 1.4f, seg}}, false);
       const Vec2 kerb = mid - s.out * 0.25f;
-      scenery.Add(Prop{PropKind::Kerb, {kerb.x, 0.0f, kerb.y}, yaw, {0.3f, 0.15f, seg - 0.02f}});
+      scenery.Add(Prop{PropKind::Kerb, {kerb.x, 0.0f, kerb.y}, yaw, {0.3f, 0.15f, seg - 0.02f}}, false);
     }
+    // One collider for the whole side, from the kerb's inner face to the fence's outer one;
+    // everything beyond it is out of reach and needs none.
+    const Vec2 mid = 0.5f * (s.from + s.to) - s.out * 0.1f;
+    scenery.AddCollider({mid.x, 0.0f, mid.y}, yaw, {0.6f, 1.4f, length + 0.6f});
     // Lamps every ~18 m just outside, their heads reaching over the lot; trees between them further out.
     const int lamps = std::max(1, static_cast<int>(std::round(length / 18.0f)));
     for (int i = 0; i < lamps; ++i) {
       const Vec2 p = s.from + dir * (length * (static_cast<float>(i) + 0.5f) / static_cast<float>(lamps)) + s.out * 0.8f;
-      if (free(p)) scenery.Add(Prop{PropKind::LampPost, {p.x, 0.0f, p.y}, inward});
+      if (free(p)) scenery.Add(Prop{PropKind::LampPost, {p.x, 0.0f, p.y}, inward}, false);
       const Vec2 t = s.from + dir * (length * static_cast<float>(i) / static_cast<float>(lamps)) + s.out * 3.2f;
-      if (i > 0 && free(t)) scenery.Add(Prop{PropKind::Tree, {t.x, 0.0f, t.y}, static_cast<float>(i * 47 % 360)});
+      if (i > 0 && free(t)) scenery.Add(Prop{PropKind::Tree, {t.x, 0.0f, t.y}, static_cast<float>(i * 47 % 360)}, false);
     }
   }
   // Planters at the corners, a sign by the first.
   const Vec2 corners[4] = {{a.minX - 1.6f, a.minZ - 1.6f}, {a.maxX + 1.6f, a.minZ - 1.6f}, {a.minX - 1.6f, a.maxZ + 1.6f},
                            {a.maxX + 1.6f, a.maxZ + 1.6f}};
   for (const Vec2& c : corners)
-    if (free(c)) scenery.Add(Prop{PropKind::Planter, {c.x, 0.0f, c.y}, 0.0f});
+    if (free(c)) scenery.Add(Prop{PropKind::Planter, {c.x, 0.0f, c.y}, 0.0f}, false);
   const Vec2 sign{a.minX - 1.0f, a.minZ + 3.0f};
-  if (free(sign)) scenery.Add(Prop{PropKind::Sign, {sign.x, 0.0f, sign.y}, 90.0f});
+  if (free(sign)) scenery.Add(Prop{PropKind::Sign, {sign.x, 0.0f, sign.y}, 90.0f}, false);
 }
 
 // The building the lot belongs to, behind the first side with room for it.
@@ -167,7 +171,7 @@ void Building(props::StaticScenery& scenery, const LotArea& a, const std::vector
       if (Overlaps(LotArea{o.box.minX - 1, o.box.minZ - 1, o.box.maxX + 1, o.box.maxZ + 1}, other)) clear = false;
     if (!clear) continue;
     const Vec3 size(o.size.x, 5.0f + 2.0f * static_cast<float>(index % 3), o.size.z);
-    scenery.Add(Prop{PropKind::Building, {0.5f * (o.box.minX + o.box.maxX), 0.0f, 0.5f * (o.box.minZ + o.box.maxZ)}, o.yaw, size});
+    scenery.Add(Prop{PropKind::Building, {0.5f * (o.box.minX + o.box.maxX), 0.0f, 0.5f * (o.box.minZ + o.box.maxZ)}, o.yaw, size}, false);
     return;
   }
 }
@@ -237,6 +241,9 @@ void DressParkingLot(SceneObject* world, const std::vector<ParkingMissionLayout>
 
   const std::vector<LotArea> lots = LotAreas(missions);
   props::StaticScenery scenery(world, "LotDressing");
+  // The lot's edge casts no shadow: the software renderer keeps its frame rate only while the
+  // shadow map covers the few casters near the car.
+  scenery.castShadows = false;
   props::PropMesh paint;
   for (size_t i = 0; i < missions.size(); ++i) {
     const ParkingMissionLayout& m = missions[i];

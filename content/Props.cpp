@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -133,10 +134,8 @@ size_t PropMesh::VertexCount() const {
   return n;
 }
 
-std::shared_ptr<engine::Mesh> PropMesh::Build(const std::string& name,
-                                              std::vector<std::shared_ptr<engine::Material>>* materials) const {
+engine::MeshData PropMesh::BuildData() const {
   engine::MeshData data;
-  if (materials) materials->clear();
   for (const auto& [s, p] : parts_) {
     const auto base = static_cast<uint32_t>(data.positions.size());
     engine::SubMesh sub{static_cast<uint32_t>(data.indices.size()), static_cast<uint32_t>(p.indices.size())};
@@ -145,9 +144,28 @@ std::shared_ptr<engine::Mesh> PropMesh::Build(const std::string& name,
     data.uvs.insert(data.uvs.end(), p.uvs.begin(), p.uvs.end());
     for (uint32_t index : p.indices) data.indices.push_back(base + index);
     data.subMeshes.push_back(sub);
-    if (materials) materials->push_back(art::Material(s));
   }
-  return engine::Mesh::FromData(name, std::move(data));
+  return data;
+}
+
+std::pair<Vec3, Vec3> PropMesh::Extent() const {
+  Vec3 lo(1e30f), hi(-1e30f);
+  for (const auto& [s, p] : parts_)
+    for (const Vec3& v : p.positions) {
+      lo = glm::min(lo, v);
+      hi = glm::max(hi, v);
+    }
+  if (lo.x > hi.x) return {Vec3(0.0f), Vec3(0.0f)};
+  return {lo, hi};
+}
+
+std::shared_ptr<engine::Mesh> PropMesh::Build(const std::string& name,
+                                              std::vector<std::shared_ptr<engine::Material>>* materials) const {
+  if (materials) {
+    materials->clear();
+    for (Surface s : Surfaces()) materials->push_back(art::Material(s));
+  }
+  return engine::Mesh::FromData(name, BuildData());
 }
 
 // --- the props -------------------------------------------------------------------------------------
@@ -251,36 +269,77 @@ void BuildProp(const Prop& prop, PropMesh& m) {
 StaticScenery::StaticScenery(SceneObject* parent, std::string name, float cellSize)
     : root_(engine::Eng().CreateObject(std::move(name), parent)), cellSize_(std::max(cellSize, 1.0f)) {}
 
-void StaticScenery::AddParts(const PropMesh& parts, const Mat4& pose) {
-  const Vec3 at(pose[3]);
-  const std::pair<int, int> cell{static_cast<int>(std::floor(at.x / cellSize_)), static_cast<int>(std::floor(at.z / cellSize_))};
-  cells_[cell].Append(parts, pose);
+StaticScenery::Cell& StaticScenery::CellAt(Vec3 at) {
+  return cells_[{static_cast<int>(std::floor(at.x / cellSize_)), static_cast<int>(std::floor(at.z / cellSize_))}];
 }
 
-void StaticScenery::Add(const Prop& prop) {
-  PropMesh parts;
-  BuildProp(prop, parts);
-  const Mat4 pose = Pose(prop.position, {0, prop.yaw, 0});
-  AddParts(parts, pose);
-  ++props_;
+void StaticScenery::AddParts(const PropMesh& parts, const Mat4& pose) {
+  Cell& cell = CellAt(Vec3(pose[3]));
+  cell.parts.Append(parts, pose);
+  const auto [lo, hi] = cell.parts.Extent();
+  cell.lo = glm::min(cell.lo, lo);
+  cell.hi = glm::max(cell.hi, hi);
+}
+
+void StaticScenery::Add(const Prop& prop, bool collide) {
   const PropInfo& info = Info(prop.kind);
-  if (!info.solid) return;
   const Vec3 d = info.defaultSize;
-  const Vec3 s(prop.size.x > 0 ? prop.size.x : d.x, prop.size.y > 0 ? prop.size.y : d.y, prop.size.z > 0 ? prop.size.z : d.z);
-  SceneObject* o = engine::Eng().CreateObject(fmt::format("{}_{}", info.name, colliders_++), root_);
-  o->GetTransform().SetLocalPose(prop.position, engine::FromEuler({0.0f, prop.yaw, 0.0f}));
-  o->Add<engine::BoxCollider>(s, Vec3(0.0f, s.y * 0.5f, 0.0f));
+  const Vec3 size(prop.size.x > 0 ? prop.size.x : d.x, prop.size.y > 0 ? prop.size.y : d.y, prop.size.z > 0 ? prop.size.z : d.z);
+  Cell& cell = CellAt(prop.position);
+  cell.props.push_back(prop);
+  // Room for what reaches past the footprint: canopies, lamp arms, roof edges.
+  const float reach = 0.5f * std::max(size.x, size.z) + 2.5f;
+  cell.lo = glm::min(cell.lo, prop.position - Vec3(reach, 0.1f, reach));
+  cell.hi = glm::max(cell.hi, prop.position + Vec3(reach, size.y + 4.5f, reach));
+  ++props_;
+  if (!info.solid || !collide) return;
+  AddCollider(prop.position, prop.yaw, size);
+}
+
+void StaticScenery::AddCollider(Vec3 foot, float yaw, Vec3 size) {
+  SceneObject* o = engine::Eng().CreateObject(fmt::format("Collider_{}", colliders_++), root_);
+  o->GetTransform().SetLocalPose(foot, engine::FromEuler({0.0f, yaw, 0.0f}));
+  o->Add<engine::BoxCollider>(size, Vec3(0.0f, size.y * 0.5f, 0.0f));
   o->SetTag("Obstacle");
 }
 
+namespace {
+
+// The surfaces a kind of prop is drawn with (the same at every size), found once.
+const std::vector<Surface>& KindSurfaces(PropKind kind) {
+  static std::map<PropKind, std::vector<Surface>> known;
+  auto it = known.find(kind);
+  if (it != known.end()) return it->second;
+  PropMesh m;
+  BuildProp(Prop{kind}, m);
+  return known[kind] = m.Surfaces();
+}
+
+}  // namespace
+
 SceneObject* StaticScenery::Finish() {
-  for (const auto& [cell, parts] : cells_) {
-    if (parts.Empty()) continue;
-    SceneObject* o = engine::Eng().CreateObject(fmt::format("Scenery_{}_{}", cell.first, cell.second), root_);
+  for (auto& [key, cell] : cells_) {
+    if (cell.props.empty() && cell.parts.Empty()) continue;
+    std::set<Surface> used;
+    for (const Prop& p : cell.props)
+      for (Surface s : KindSurfaces(p.kind)) used.insert(s);
+    for (Surface s : cell.parts.Surfaces()) used.insert(s);
+    SceneObject* o = engine::Eng().CreateObject(fmt::format("Scenery_{}_{}", key.first, key.second), root_);
     auto* r = o->Add<engine::Renderer>();
-    std::vector<std::shared_ptr<engine::Material>> materials;
-    r->mesh = parts.Build(fmt::format("{}_{}_{}", root_->Name(), cell.first, cell.second), &materials);
-    r->sharedMaterials = std::move(materials);
+    // The sub-meshes come in surface order (PropMesh keeps them sorted), as the set does.
+    for (Surface s : used) r->sharedMaterials.push_back(art::Material(s));
+    auto build = [props = std::move(cell.props), parts = std::move(cell.parts)]() {
+      PropMesh all = parts;
+      for (const Prop& p : props) {
+        PropMesh one;
+        BuildProp(p, one);
+        all.Append(one, Pose(p.position, {0, p.yaw, 0}));
+      }
+      return all.BuildData();
+    };
+    r->mesh = engine::Mesh::Deferred(fmt::format("{}_{}_{}", root_->Name(), key.first, key.second),
+                                     engine::Bounds::FromMinMax(cell.lo, cell.hi), used.size(), std::move(build));
+    r->castShadows = castShadows;
   }
   cells_.clear();
   return root_;

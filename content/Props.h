@@ -43,6 +43,9 @@ class PropMesh {
   // One mesh with a sub-mesh per surface used, and the materials in sub-mesh order.
   std::shared_ptr<engine::Mesh> Build(const std::string& name,
                                       std::vector<std::shared_ptr<engine::Material>>* materials) const;
+  engine::MeshData BuildData() const;
+  // The box around every vertex (min, max); an empty mesh gives zeros.
+  std::pair<engine::Vec3, engine::Vec3> Extent() const;
   // The surfaces used, in sub-mesh order.
   std::vector<art::Surface> Surfaces() const;
   bool Empty() const { return parts_.empty(); }
@@ -82,11 +85,19 @@ const PropInfo& Info(PropKind kind);
 // The prop's parts, in its own space.
 void BuildProp(const Prop& prop, PropMesh& out);
 
-// Static props merged into a few meshes per area (cells `cellSize` metres a side).
+// Static props merged into a few meshes per area (cells `cellSize` metres a side). The merged
+// vertices are made when something first draws them: a headless run pays only for the colliders.
 class StaticScenery {
  public:
   StaticScenery(engine::SceneObject* parent, std::string name, float cellSize = 48.0f);
-  void Add(const Prop& prop);
+  // Whether the merged meshes go into the shadow map. Scenery spread round a whole lot widens the
+  // shadow map's rectangle to all of the view: every pixel then pays for the lookups.
+  bool castShadows = true;
+  // A prop; `collide` false leaves out its collider (props out of reach need none).
+  void Add(const Prop& prop, bool collide = true);
+  // A static box collider alone (w x h x l, its foot at `foot`), for a run of props out of reach
+  // behind one face, such as a fence with its kerb.
+  void AddCollider(engine::Vec3 foot, float yaw, engine::Vec3 size);
   // Parts without a prop (paint, a one-off shape) at `pose`.
   void AddParts(const PropMesh& parts, const engine::Mat4& pose);
   // Makes the drawn objects; the colliders are made as props are added.
@@ -96,7 +107,13 @@ class StaticScenery {
  private:
   engine::SceneObject* root_;
   float cellSize_;
-  std::map<std::pair<int, int>, PropMesh> cells_;
+  struct Cell {
+    std::vector<Prop> props;
+    PropMesh parts;
+    engine::Vec3 lo{1e30f}, hi{-1e30f};  // around everything in it
+  };
+  Cell& CellAt(engine::Vec3 at);
+  std::map<std::pair<int, int>, Cell> cells_;
   size_t props_ = 0;
   int colliders_ = 0;
 };
