@@ -2,6 +2,8 @@
 
 #include "content/AdsObject.h"
 #include "content/LoaderPanel.h"
+#include "content/ParkingLot.h"
+#include "content/Props.h"
 #include "content/Scenes.h"
 #include "content/UiKit.h"
 #include "modes/ParkingMission_Handler.h"
@@ -112,12 +114,7 @@ void Ramp(SceneObject* parent, std::string name, const ParkingObstacle& ob) {
 void Obstacle(SceneObject* parent, const ParkingObstacle& ob, int index) {
   switch (ob.kind) {
     case ObstacleKind::Ramp: Ramp(parent, fmt::format("Ramp_{}", index), ob); break;
-    case ObstacleKind::Car: {
-      SceneObject* car = Block(parent, fmt::format("ParkedCar_{}", index), ob.position, ob.yaw, {1.9f, 1.3f, 4.3f},
-                               Paint("ParkedCarBody", {0.55f, 0.6f, 0.68f, 1.0f}));
-      Draw(Place(car, "Cabin", {0.0f, 0.95f, -0.2f}), MeshKind::Box, {1.6f, 0.6f, 2.2f}, Paint("ParkedCarGlass", {0.12f, 0.15f, 0.2f, 1.0f}));
-      break;
-    }
+    case ObstacleKind::Car: props::MakeParkedCar(parent, fmt::format("ParkedCar_{}", index), ob.position, ob.yaw, index); break;
     case ObstacleKind::Wall:
       Block(parent, fmt::format("Wall_{}", index), ob.position, ob.yaw, ob.size, Paint("ParkingWall", {0.72f, 0.72f, 0.7f, 1.0f}));
       break;
@@ -125,7 +122,7 @@ void Obstacle(SceneObject* parent, const ParkingObstacle& ob, int index) {
       SceneObject* cone = Place(parent, fmt::format("Cone_{}", index), ob.position + Vec3(0.0f, 0.35f, 0.0f), ob.yaw);
       cone->Add<engine::BoxCollider>(Vec3(0.4f, 0.7f, 0.4f));
       cone->SetTag("Obstacle");
-      Draw(cone, MeshKind::Cylinder, {0.4f, 0.7f, 0.4f}, Paint("ParkingCone", {1.0f, 0.45f, 0.05f, 1.0f}));
+      props::DrawCone(cone);
       break;
     }
   }
@@ -142,8 +139,7 @@ SceneObject* Mission(SceneObject* parent, const ParkingMissionLayout& l, int n) 
   SceneObject* spot = Place(mission, fmt::format("ParkingSpot_{}", n), l.spotPosition, l.spotYaw);
   spot->Add<engine::BoxCollider>(l.spotSize)->SetTrigger(true);
   spot->Add<ParkingOuterTrigger>();
-  Draw(Place(spot, "SpotMark", {0.0f, -l.spotPosition.y + 0.01f, 0.0f}), MeshKind::Plane, {l.spotSize.x, 1.0f, l.spotSize.z},
-       Paint("ParkingSpotMark", {0.2f, 0.75f, 1.0f, 1.0f}));
+  PaintTargetBay(spot, l);
 
   // The guide arrow points down at the spot from every side: two crossed triangular heads under
   // a short shaft.
@@ -210,6 +206,7 @@ void BuildParking(engine::Scene&) {
   int obstacleIndex = 0;
   for (const auto& l : layouts)
     for (const auto& ob : l.obstacles) Obstacle(world, ob, obstacleIndex++);
+  DressParkingLot(world, layouts);
 
   // Cameras: the follow camera finds the spawned car as the active player car.
   engine::VehicleCamera* follow = engine::BuildVehicleCamera(nullptr, "PlayerCamera");

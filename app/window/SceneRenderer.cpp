@@ -83,7 +83,9 @@ bool SceneRenderer::Init() {
           Loc(lit, "uCameraPosition"), Loc(lit, "uShadows"),       Loc(lit, "uShadowStrength"),
           Loc(lit, "uReceiveShadows"), Loc(lit, "uShadowRect"),     Loc(lit, "uShadowUvScale"),
           Loc(lit, "uShadowTexelDepth"), Loc(lit, "uFogMode"),
-          Loc(lit, "uFogColor"),       Loc(lit, "uFogParams")};
+          Loc(lit, "uFogColor"),       Loc(lit, "uFogParams"),     Loc(lit, "uDetailTex"),
+          Loc(lit, "uDetailScale"),    Loc(lit, "uEmission"),      Loc(lit, "uShadowTexel"),
+          Loc(lit, "uShadowTaps"),     Loc(lit, "uShadowNormalOffset")};
   p->depthLightViewProj = Loc(p->depth.Get(), "uLightViewProj");
   p->depthModel = Loc(p->depth.Get(), "uModel");
   GLuint sky = p->sky.Get();
@@ -116,6 +118,7 @@ SceneRenderer::GpuMesh* SceneRenderer::MeshFor(const std::shared_ptr<engine::Mes
   const engine::MeshData& data = mesh->Data();
   auto gpu = std::make_unique<GpuMesh>();
   gpu->source = mesh;
+  gpu->order = ++firstSeen_;
   gpu->subMeshes = data.subMeshes;
   gpu->vertexCount = data.positions.size();
   if (gpu->subMeshes.empty() && !data.indices.empty())
@@ -191,6 +194,7 @@ const SceneRenderer::MaterialState& SceneRenderer::MaterialFor(const std::shared
   if (!slot || slot->source.lock() != material) {
     slot = std::make_unique<MaterialState>();
     slot->source = material;
+    slot->order = ++firstSeen_;
   }
   MaterialState& s = *slot;
   s.version = material->Version();
@@ -205,6 +209,9 @@ const SceneRenderer::MaterialState& SceneRenderer::MaterialFor(const std::shared
   s.cutoff = s.blend == engine::BlendMode::Cutout ? material->GetFloat("_Cutoff", 0.5f) : -1.0f;
   s.smoothness = material->Smoothness();
   s.metallic = material->Metallic();
+  s.emission = material->IsKeywordEnabled("_EMISSION") ? material->GetColor("_EmissionColor") : Color{0, 0, 0, 1};
+  s.detailTexture = material->GetTexture("_DetailTex");
+  s.detailScale = s.detailTexture ? material->GetTextureScale("_DetailTex").x : 0.0f;
   ++stats_.materialRefreshes;
   return s;
 }
@@ -351,10 +358,12 @@ void SceneRenderer::Draw(engine::Engine& engine, GLuint target, int width, int h
     }
     std::stable_sort(opaque.begin(), opaque.end(), [](const DrawItem* a, const DrawItem* b) {
       if (a->material->queue != b->material->queue) return a->material->queue < b->material->queue;
-      if (a->material != b->material) return a->material < b->material;
+      // By first sight, not by address: surfaces at equal depth (paint far off) then cover each
+      // other the same way in every run.
+      if (a->material != b->material) return a->material->order < b->material->order;
       if (a->receiveShadows != b->receiveShadows) return a->receiveShadows;
       if (a->batchable != b->batchable) return a->batchable;
-      return a->mesh < b->mesh;
+      return a->mesh->order < b->mesh->order;
     });
     // Runs of small opaque meshes with one material and one shadow setting become one draw each.
     struct Run {
@@ -398,6 +407,9 @@ void SceneRenderer::Draw(engine::Engine& engine, GLuint target, int width, int h
     glUniform4f(P.u.shadowRect, frame.shadowRect.x, frame.shadowRect.y, frame.shadowRect.z, frame.shadowRect.w);
     glUniform1f(P.u.shadowUvScale, frame.shadowUvScale);
     glUniform1f(P.u.shadowTexelDepth, frame.shadowTexelDepth);
+    glUniform1f(P.u.shadowTexel, frame.shadowTexelSize);
+    glUniform1i(P.u.shadowTaps, frame.shadowTaps);
+    glUniform1f(P.u.shadowNormalOffset, frame.shadows ? frame.shadowTexelWorld * 1.2f : 0.0f);
     int fogMode = !settings.fog ? 0
                   : settings.fogMode == engine::FogMode::Linear      ? 1
                   : settings.fogMode == engine::FogMode::Exponential ? 2
@@ -407,6 +419,7 @@ void SceneRenderer::Draw(engine::Engine& engine, GLuint target, int width, int h
     glUniform3f(P.u.fogParams, settings.fogDensity, settings.fogStart, settings.fogEnd);
     glUniform1i(P.u.mainTex, 0);
     glUniform1i(P.u.shadowMap, 1);
+    glUniform1i(P.u.detailTex, 2);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, frame.shadows ? shadowMap_.Get() : 0);
     glActiveTexture(GL_TEXTURE0);
@@ -419,6 +432,13 @@ void SceneRenderer::Draw(engine::Engine& engine, GLuint target, int width, int h
     auto useMaterial = [&](const MaterialState& m, bool blended) {
       if (&m == bound) return;
       bound = &m;
+      if (m.detailScale > 0.0f) {
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, TextureFor(m.detailTexture, frame.mipDrop));
+        glActiveTexture(GL_TEXTURE0);
+      }
+      glUniform1f(P.u.detailScale, m.detailScale);
+      glUniform3f(P.u.emission, m.emission.r, m.emission.g, m.emission.b);
       glBindTexture(GL_TEXTURE_2D, TextureFor(m.mainTexture, frame.mipDrop));
       glUniform4f(P.u.color, m.color.r, m.color.g, m.color.b, m.color.a);
       glUniform4f(P.u.uvTransform, m.uvScale.x, m.uvScale.y, m.uvOffset.x, m.uvOffset.y);

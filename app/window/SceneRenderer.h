@@ -84,6 +84,7 @@ class SceneRenderer {
   int shadowSize_ = 0;
   SceneStats stats_;
   uint64_t frames_ = 0;
+  uint64_t firstSeen_ = 0;  // numbers materials and meshes as first drawn: a draw order that repeats run to run
 };
 
 }  // namespace backlot::window

@@ -26,6 +26,7 @@ constexpr size_t kBatchVertices = 256;
 
 struct SceneRenderer::GpuMesh {
   std::weak_ptr<engine::Mesh> source;
+  uint64_t order = 0;  // when first seen
   size_t vertexCount = 0;
   GlVertexArray vao;
   GlBuffer vertices, indices;
@@ -41,6 +42,7 @@ struct SceneRenderer::GpuTexture {
 
 struct SceneRenderer::MaterialState {
   std::weak_ptr<engine::Material> source;
+  uint64_t order = 0;  // when first seen
   uint64_t version = 0;
   engine::Color color = engine::Color::White;
   std::shared_ptr<engine::Texture> mainTexture;
@@ -52,6 +54,9 @@ struct SceneRenderer::MaterialState {
   float cutoff = -1.0f;
   float smoothness = 0.5f;
   float metallic = 0.0f;
+  engine::Color emission{0.0f, 0.0f, 0.0f, 1.0f};  // "_EmissionColor" with "_EMISSION" on; else black
+  std::shared_ptr<engine::Texture> detailTexture;  // "_DetailTex"
+  float detailScale = 0.0f;                        // its tiling against the main texture's; 0: none
 };
 
 struct SceneRenderer::DrawItem {
@@ -113,7 +118,8 @@ struct SceneRenderer::Programs {
   struct {
     GLint model, viewProj, lightViewProj, normalMatrix, uvTransform, mainTex, shadowMap, color, isLit, cutoff,
         smoothness, metallic, lightDirection, lightColor, ambient, cameraPosition, shadows, shadowStrength,
-        receiveShadows, shadowRect, shadowUvScale, shadowTexelDepth, fogMode, fogColor, fogParams;
+        receiveShadows, shadowRect, shadowUvScale, shadowTexelDepth, fogMode, fogColor, fogParams, detailTex,
+        detailScale, emission, shadowTexel, shadowTaps, shadowNormalOffset;
   } u{};
   GLint depthLightViewProj = -1, depthModel = -1;
   GLint skyInverse = -1, skyTop = -1, skyHorizon = -1, skyGround = -1, skySun = -1, skySunColor = -1, skyFog = -1,
@@ -131,6 +137,9 @@ struct SceneRenderer::Frame {
   engine::Vec4 shadowRect{0.0f};        // the casters' rectangle in the part of the map in use (0..1)
   float shadowUvScale = 1.0f;   // share of the map's side in use
   float shadowTexelDepth = 0.0f; // one texel's width in the map's depth units
+  float shadowTexelSize = 0.0f;  // one texel in map coordinates (0..1 over the whole map)
+  float shadowTexelWorld = 0.0f; // one texel's width in metres
+  int shadowTaps = 1;
   float drawDistance = 500.0f;
   int mipDrop = 0;
   const engine::RenderSettings* settings = nullptr;

@@ -11,6 +11,7 @@ uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform mat3 uNormalMatrix;
 uniform vec4 uUvTransform;  // xy scale, zw offset
+uniform float uShadowNormalOffset;  // metres the shadow lookup moves off the surface along its normal
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
@@ -20,7 +21,8 @@ void main() {
   vWorld = world.xyz;
   vNormal = uNormalMatrix * aNormal;
   vUv = aUv * uUvTransform.xy + uUvTransform.zw;
-  vLightClip = uLightViewProj * world;
+  // Looked up a texel off the surface: faces that turn from the light do not shade themselves.
+  vLightClip = uLightViewProj * vec4(world.xyz + normalize(vNormal) * uShadowNormalOffset, 1.0);
   gl_Position = uViewProj * world;
 }
 )";
@@ -31,8 +33,11 @@ in vec3 vNormal;
 in vec2 vUv;
 in vec4 vLightClip;
 uniform sampler2D uMainTex;
+uniform sampler2D uDetailTex;
 uniform sampler2DShadow uShadowMap;
 uniform vec4 uColor;
+uniform vec3 uEmission;       // added unlit: lamps that glow
+uniform float uDetailScale;   // > 0: the detail texture at this share of the main tiling breaks its repeats
 uniform int uLit;
 uniform float uCutoff;        // alpha below this is cut (negative: no cut-out)
 uniform float uSmoothness;
@@ -46,6 +51,8 @@ uniform float uShadowStrength;
 uniform vec4 uShadowRect;     // the casters' rectangle in the part of the map in use (min xy, max xy)
 uniform float uShadowUvScale; // share of the map's side in use
 uniform float uShadowTexelDepth;
+uniform float uShadowTexel;    // one texel of the map in its coordinates
+uniform int uShadowTaps;       // 1, or 4 taps for filtered edges
 uniform int uReceiveShadows;
 uniform int uFogMode;         // 0 off, 1 linear, 2 exponential, 3 exponential squared
 uniform vec3 uFogColor;
@@ -57,18 +64,31 @@ float ShadowAt(vec3 n, vec3 toLight) {
   vec3 p = vLightClip.xyz / vLightClip.w * 0.5 + 0.5;
   // Outside the casters' rectangle nothing can be in shadow.
   if (p.x <= uShadowRect.x || p.x >= uShadowRect.z || p.y <= uShadowRect.y || p.y >= uShadowRect.w) return 1.0;
-  // A texel or more, more on surfaces that turn from the light.
-  float bias = uShadowTexelDepth * (1.5 + 3.0 * (1.0 - max(dot(n, toLight), 0.0)));
-  // Past the far end of the map is behind every caster. One tap: the map's linear filter
-  // compares the four texels around it (a software rasteriser pays for every further tap on
-  // every pixel of the screen).
-  float lit = texture(uShadowMap, vec3(p.xy * uShadowUvScale, min(p.z, 1.0) - bias));
+  // Slope-scaled: a texel, growing with the tangent of the angle to the light (capped), so
+  // surfaces that graze the light stay clear of their own depth.
+  float cosine = clamp(dot(n, toLight), 0.05, 1.0);
+  float slope = min(sqrt(1.0 - cosine * cosine) / cosine, 6.0);
+  float bias = uShadowTexelDepth * (1.0 + 1.5 * slope);
+  // Past the far end of the map is behind every caster. Each tap's linear filter compares the
+  // four texels around it; four taps a texel apart soften the edge over a 4x4 texel kernel.
+  vec3 q = vec3(p.xy * uShadowUvScale, min(p.z, 1.0) - bias);
+  float lit;
+  if (uShadowTaps <= 1) {
+    lit = texture(uShadowMap, q);
+  } else {
+    float o = uShadowTexel;
+    lit = 0.25 * (texture(uShadowMap, q + vec3(-o, -o, 0.0)) + texture(uShadowMap, q + vec3(o, -o, 0.0)) +
+                  texture(uShadowMap, q + vec3(-o, o, 0.0)) + texture(uShadowMap, q + vec3(o, o, 0.0)));
+  }
   return mix(1.0, lit, uShadowStrength);
 }
 
 void main() {
   vec4 base = texture(uMainTex, vUv) * uColor;
   if (uCutoff >= 0.0 && base.a < uCutoff) discard;
+  // The detail texture (mean grey 0.5) at a much larger scale brightens and darkens wide patches,
+  // so a tiled ground shows no repeat at driving height.
+  if (uDetailScale > 0.0) base.rgb *= 0.55 + 0.9 * texture(uDetailTex, vUv * uDetailScale + vec2(0.37, 0.61)).r;
   vec3 color = base.rgb;
   if (uLit == 1) {
     vec3 n = normalize(vNormal);
@@ -84,6 +104,7 @@ void main() {
     color = base.rgb * (uAmbient + uLightColor * diffuse * shadow * (1.0 - 0.5 * uMetallic)) +
             specColor * uLightColor * specular * shadow;
   }
+  color += uEmission;
   if (uFogMode != 0) {
     float d = length(uCameraPosition - vWorld);
     float visibility = 1.0;
@@ -134,6 +155,9 @@ void main() {
   vec3 dir = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
   float h = dir.y;
   vec3 color = h >= 0.0 ? mix(uHorizon, uTop, pow(h, 0.6)) : mix(uHorizon, uGround, pow(-h, 0.4));
+  // A pale band of haze along the horizon, brightest just above it.
+  float band = exp(-abs(h - 0.02) * 22.0);
+  color = mix(color, mix(uHorizon, vec3(1.0), 0.3), band * 0.55);
   if (dot(uSunDirection, uSunDirection) > 0.0) {
     float s = max(dot(dir, uSunDirection), 0.0);
     color += uSunColor * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.12);

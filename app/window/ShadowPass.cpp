@@ -120,18 +120,21 @@ void SceneRenderer::ShadowPass(engine::Engine& engine, Frame& frame) {
   frame.lightViewProj = proj * light;
   frame.shadowUvScale = static_cast<float>(used) / static_cast<float>(size);
   frame.shadowTexelDepth = texel / (farZ - nearZ);
+  frame.shadowTexelSize = 1.0f / static_cast<float>(size);
+  frame.shadowTexelWorld = texel;
+  frame.shadowTaps = quality.Current().shadowFilterTaps > 1 ? 4 : 1;
 
-  // Only the casters' own rectangle (with two texels to spare) is cleared and drawn, and only the
-  // pixels that fall inside it look the map up.
+  // Only the casters' own rectangle (with three texels to spare: the filter's taps reach two
+  // texels past the lookup) is cleared and drawn, and only the pixels inside it look the map up.
   auto texelOf = [&](float x, float c) { return (x - (c - half)) / texel; };
-  int x0 = std::max(static_cast<int>(std::floor(texelOf(lo.x, centre.x))) - 2, 0);
-  int y0 = std::max(static_cast<int>(std::floor(texelOf(lo.y, centre.y))) - 2, 0);
-  int x1 = std::min(static_cast<int>(std::ceil(texelOf(hi.x, centre.x))) + 2, used);
-  int y1 = std::min(static_cast<int>(std::ceil(texelOf(hi.y, centre.y))) + 2, used);
-  if (x1 - x0 < 3 || y1 - y0 < 3) return;
+  int x0 = std::max(static_cast<int>(std::floor(texelOf(lo.x, centre.x))) - 3, 0);
+  int y0 = std::max(static_cast<int>(std::floor(texelOf(lo.y, centre.y))) - 3, 0);
+  int x1 = std::min(static_cast<int>(std::ceil(texelOf(hi.x, centre.x))) + 3, used);
+  int y1 = std::min(static_cast<int>(std::ceil(texelOf(hi.y, centre.y))) + 3, used);
+  if (x1 - x0 < 5 || y1 - y0 < 5) return;
   const float inv = 1.0f / static_cast<float>(used);
-  frame.shadowRect = Vec4(static_cast<float>(x0 + 1) * inv, static_cast<float>(y0 + 1) * inv,
-                          static_cast<float>(x1 - 1) * inv, static_cast<float>(y1 - 1) * inv);
+  frame.shadowRect = Vec4(static_cast<float>(x0 + 2) * inv, static_cast<float>(y0 + 2) * inv,
+                          static_cast<float>(x1 - 2) * inv, static_cast<float>(y1 - 2) * inv);
 
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_.Get());
   glViewport(0, 0, used, used);

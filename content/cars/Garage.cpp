@@ -106,9 +106,12 @@ void MakeMaterials(engine::Engine& e, const GarageContent& content) {
   auto head = materials.GetOrCreate("HeadLamp");
   head->SetColor({1.0f, 0.97f, 0.85f, 1});
   head->SetShading(engine::Shading::Unlit);
+  // The brake lamps (shown while braking) are lit lenses that glow: the emission is added unlit.
   auto brake = materials.GetOrCreate("BrakeLamp");
-  brake->SetColor({1.0f, 0.08f, 0.06f, 1});
-  brake->SetShading(engine::Shading::Unlit);
+  brake->SetColor({0.6f, 0.05f, 0.04f, 1});
+  brake->SetSmoothness(0.85f);
+  brake->EnableKeyword("_EMISSION");
+  brake->SetColor("_EmissionColor", {0.85f, 0.06f, 0.04f, 1});
   materials.GetOrCreate("TailLamp")->SetColor({0.45f, 0.04f, 0.04f, 1});
   auto smoke = materials.GetOrCreate("TyreSmoke");
   smoke->SetColor({0.85f, 0.85f, 0.85f, 0.4f});

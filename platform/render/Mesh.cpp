@@ -276,13 +276,31 @@ std::shared_ptr<Mesh> Mesh::FromData(std::string name, MeshData data) {
   return mesh;
 }
 
+std::shared_ptr<Mesh> Mesh::Deferred(std::string name, Bounds bounds, size_t subMeshes, std::function<MeshData()> build) {
+  auto mesh = std::shared_ptr<Mesh>(new Mesh(std::move(name)));
+  mesh->bounds_ = bounds;
+  mesh->size_ = bounds.extents * 2.0f;
+  mesh->deferredSubMeshes_ = subMeshes;
+  mesh->deferred_ = std::move(build);
+  return mesh;
+}
+
 size_t Mesh::SubMeshCount() const {
   if (built_) return data_.subMeshes.size();
+  if (deferred_) return deferredSubMeshes_;
   return kind_ == MeshKind::TriangularPrism ? 4 : 1;
 }
 
 const MeshData& Mesh::Data() const {
   if (built_) return data_;
+  if (deferred_) {
+    // Checked and completed like any vertex data; the bounds stay the ones promised.
+    auto made = FromData(name_, deferred_());
+    data_ = std::move(made->data_);
+    deferred_ = nullptr;
+    built_ = true;
+    return data_;
+  }
   Builder b;
   switch (kind_) {
     case MeshKind::Box: BuildBox(b); break;

@@ -20,6 +20,7 @@
 #include "platform/math/Math.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,10 @@ class Mesh {
   // A mesh from vertex data (kind Custom). Data with mismatched arrays or indices out of range is
   // refused: the mesh is then empty (logged).
   static std::shared_ptr<Mesh> FromData(std::string name, MeshData data);
+  // A custom mesh whose vertex data `build` makes on the first Data() call, so a run that never
+  // draws never pays for it. `bounds` must hold every vertex; `subMeshes` is the count it makes.
+  static std::shared_ptr<Mesh> Deferred(std::string name, Bounds bounds, size_t subMeshes,
+                                        std::function<MeshData()> build);
 
   const std::string& Name() const { return name_; }
   MeshKind Kind() const { return kind_; }
@@ -73,6 +78,8 @@ class Mesh {
   Bounds bounds_;
   mutable MeshData data_;
   mutable bool built_ = false;
+  mutable std::function<MeshData()> deferred_;
+  size_t deferredSubMeshes_ = 0;
 };
 
 // The meshes of this run by name. "Box", "Cylinder", "Sphere", "Plane", "Wedge" (also "Ramp"),

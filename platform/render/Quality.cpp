@@ -9,12 +9,12 @@ namespace engine {
 Quality::Quality(Engine&) {
   // name, lod cap, lod bias, shadows, shadow distance, shadow map, MSAA, draw distance, mip drop, particles
   levels_ = {{
-      {"Very Low", 0, 0.3f, false, 0.0f, 256, 0, 150.0f, 2, 0.25f},
-      {"Low", 0, 0.4f, false, 20.0f, 512, 0, 250.0f, 1, 0.5f},
-      {"Medium", 0, 0.7f, true, 40.0f, 1024, 0, 400.0f, 0, 0.75f},
-      {"High", 0, 1.0f, true, 70.0f, 2048, 2, 600.0f, 0, 1.0f},
-      {"Very High", 0, 1.5f, true, 110.0f, 2048, 4, 800.0f, 0, 1.0f},
-      {"Ultra", 0, 2.0f, true, 150.0f, 4096, 8, 1000.0f, 0, 1.0f},
+      {"Very Low", 0, 0.3f, false, 0.0f, 256, 0, 150.0f, 2, 0.25f, 1},
+      {"Low", 0, 0.4f, false, 20.0f, 512, 0, 250.0f, 1, 0.5f, 1},
+      {"Medium", 0, 0.7f, true, 40.0f, 1024, 0, 400.0f, 0, 0.75f, 1},
+      {"High", 0, 1.0f, true, 70.0f, 2048, 2, 600.0f, 0, 1.0f, 4},
+      {"Very High", 0, 1.5f, true, 110.0f, 2048, 4, 800.0f, 0, 1.0f, 4},
+      {"Ultra", 0, 2.0f, true, 150.0f, 4096, 8, 1000.0f, 0, 1.0f, 4},
   }};
 }
 

@@ -23,6 +23,7 @@ struct QualityLevel {
   float drawDistance = 500.0f;   // metres: the far clip is capped here
   int textureMipDrop = 0;        // mip levels skipped when uploading textures (0 = full size)
   float particleBudget = 1.0f;   // share of each system's maximum particles shown
+  int shadowFilterTaps = 1;      // shadow map taps per pixel: 1, or 4 for softened (filtered) edges
 };
 
 class Quality : public Service {

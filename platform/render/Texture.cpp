@@ -372,6 +372,67 @@ const Generator kGenerators[] = {
          return n < 0.42f ? s.secondary : (n < 0.58f ? s.primary : third);
        });
      }},
+    // Kerb stones: blocks `count` to the side with dark joints, each a slightly different shade.
+    {"kerb", 256, 64, 4, Color{0.72f, 0.71f, 0.68f, 1}, Color{0.32f, 0.32f, 0.31f, 1},
+     [](Texture& t, const PatternParams& s) {
+       PerPixel(t, [&](float u, float v) {
+         const int block = static_cast<int>(std::floor(u * s.count));
+         const float across = Fract(u * s.count);
+         if (std::min(across, 1.0f - across) < 0.015f || v < 0.06f) return s.secondary;
+         const float tint = 0.9f + 0.15f * Hash01(block, 0, s.seed) + 0.12f * (Fbm(u, v, 16, s.seed, 2) - 0.5f);
+         return Color{s.primary.r * tint, s.primary.g * tint, s.primary.b * tint, 1};
+       });
+     }},
+    // Cast concrete: soft blotches, fine pores and the joints of `count` slabs a side.
+    {"concrete", 256, 256, 2, Color{0.66f, 0.65f, 0.62f, 1}, Color{0.5f, 0.5f, 0.48f, 1},
+     [](Texture& t, const PatternParams& s) {
+       PerPixel(t, [&](float u, float v) {
+         const float fu = Fract(u * s.count), fv = Fract(v * s.count);
+         const float joint = 0.003f * s.count;  // half a joint on either side of a slab's edge
+         if (std::min(fu, 1.0f - fu) < joint || std::min(fv, 1.0f - fv) < joint) return Mix(s.secondary, Color::Black, 0.3f);
+         const float n = Fbm(u, v, 8, s.seed, 4);
+         const float pore = Hash01(static_cast<int>(u * t.Width()), static_cast<int>(v * t.Height()), s.seed) > 0.985f ? 0.25f : 0.0f;
+         return Mix(s.secondary, s.primary, std::clamp(n * 1.2f - pore, 0.0f, 1.0f));
+       });
+     }},
+    // Pavement: square tiles, `count` a side, with joints and a shade per tile.
+    {"pavement", 256, 256, 4, Color{0.62f, 0.6f, 0.56f, 1}, Color{0.36f, 0.35f, 0.33f, 1},
+     [](Texture& t, const PatternParams& s) {
+       PerPixel(t, [&](float u, float v) {
+         const float fu = Fract(u * s.count), fv = Fract(v * s.count);
+         if (std::min(fu, 1.0f - fu) < 0.02f || std::min(fv, 1.0f - fv) < 0.02f) return s.secondary;
+         const int cx = static_cast<int>(std::floor(u * s.count)), cy = static_cast<int>(std::floor(v * s.count));
+         const float tint = 0.88f + 0.2f * Hash01(cx, cy, s.seed) + 0.1f * (Fbm(u, v, 32, s.seed, 2) - 0.5f);
+         return Color{s.primary.r * tint, s.primary.g * tint, s.primary.b * tint, 1};
+       });
+     }},
+    // Brushed metal: fine streaks along u.
+    {"metal", 128, 128, 64, Color{0.78f, 0.8f, 0.82f, 1}, Color{0.58f, 0.6f, 0.63f, 1},
+     [](Texture& t, const PatternParams& s) {
+       PerPixel(t, [&](float u, float v) {
+         const float streak = ValueNoise(u * 0.0625f, v, s.count, s.seed) * 0.7f + 0.3f * ValueNoise(u, v, s.count * 2, s.seed + 1);
+         return Mix(s.secondary, s.primary, streak);
+       });
+     }},
+    // Glass: a dark tint with a pale diagonal reflection band, translucent.
+    {"glass", 128, 128, 1, Color{0.75f, 0.85f, 0.95f, 0.85f}, Color{0.1f, 0.14f, 0.2f, 0.7f},
+     [](Texture& t, const PatternParams& s) {
+       PerPixel(t, [&](float u, float v) {
+         const float d = Fract((u + v) * 0.5f * s.count);
+         const float band = std::clamp(1.0f - std::abs(d - 0.35f) * 9.0f, 0.0f, 1.0f) * 0.6f +
+                            std::clamp(1.0f - std::abs(d - 0.55f) * 25.0f, 0.0f, 1.0f) * 0.4f;
+         return Mix(s.secondary, s.primary, band);
+       });
+     }},
+    // A painted arrow pointing to +v on a clear ground (cut-out), for lane and bay arrows.
+    {"arrow", 64, 128, 1, Color{0.95f, 0.95f, 0.92f, 1}, Color{0, 0, 0, 0}, [](Texture& t, const PatternParams& s) {
+       PerPixel(t, [&](float u, float v) {
+         const float x = std::abs(u - 0.5f);
+         const bool shaft = v > 0.08f && v < 0.62f && x < 0.12f;
+         const bool head = v >= 0.62f && v < 0.95f && x < 0.42f * (0.95f - v) / 0.33f;
+         return shaft || head ? s.primary : s.secondary;
+       });
+     }},
     {"dots", 256, 256, 6, Color::White, Color::Black, [](Texture& t, const PatternParams& s) {
        PerPixel(t, [&](float u, float v) {
          const float dx = Fract(u * s.count) - 0.5f, dy = Fract(v * s.count) - 0.5f;

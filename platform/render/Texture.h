@@ -88,7 +88,8 @@ namespace TextureGenerators {
 
 // A new texture from a named generator: "white", "stripes", "checks", "flames", "tread_0".."tread_3",
 // "normal_tread_0".."normal_tread_3", "billboard_<n>", "road_markings", "noise", "asphalt", "grass",
-// "gradient", "bricks", "windows", "carbon", "camo", "dots". The pixels are made on first read. The
+// "gradient", "bricks", "windows", "carbon", "camo", "dots", "kerb", "concrete", "pavement", "metal",
+// "glass" (translucent) and "arrow" (a painted arrow on a clear ground, for cut-out). The pixels are made on first read. The
 // texture is named `name`, or after the generator when `name` is empty. Null, logged, for an unknown
 // generator.
 std::shared_ptr<Texture> Make(std::string_view generator, const TextureParams& params = {},

@@ -224,6 +224,34 @@ TEST_F(RenderTest, TextureGeneratorsAreDeterministicSizedAndLazy) {
   EXPECT_EQ(textures.Get("tread_2"), textures.Get("tread_2")) << "generated once per run";
 }
 
+// The art kit's surfaces: joints where stones and tiles meet, a clear ground round the arrow,
+// glass that lets light through, and ground textures whose opposite edges meet without a seam.
+TEST_F(RenderTest, KitTexturesShowTheirMaterial) {
+  auto luminance = [](Color32 c) { return (c.r + c.g + c.b) / 3; };
+  auto kerb = TextureGenerators::Make("kerb");
+  EXPECT_LT(luminance(kerb->GetPixel(0, kerb->Height() / 2)) + 40, luminance(kerb->GetPixel(kerb->Width() / 8, kerb->Height() / 2)))
+      << "a dark joint between kerb stones";
+  auto pavement = TextureGenerators::Make("pavement");
+  EXPECT_LT(luminance(pavement->GetPixel(0, 30)) + 40, luminance(pavement->GetPixel(30, 30))) << "joints between tiles";
+  auto arrow = TextureGenerators::Make("arrow");
+  EXPECT_EQ(arrow->GetPixel(2, 2).a, 0) << "clear round the arrow";
+  EXPECT_EQ(arrow->GetPixel(arrow->Width() / 2, arrow->Height() / 2).a, 255) << "the shaft";
+  EXPECT_EQ(arrow->GetPixel(arrow->Width() / 2, arrow->Height() * 3 / 4).a, 255) << "the head";
+  EXPECT_EQ(arrow->GetPixel(2, arrow->Height() * 9 / 10).a, 0) << "the head narrows to its tip";
+  auto glass = TextureGenerators::Make("glass");
+  EXPECT_LT(glass->GetPixel(5, 5).a, 255);
+  for (const char* name : {"asphalt", "concrete", "grass"}) {
+    SCOPED_TRACE(name);
+    auto t = TextureGenerators::Make(name);
+    double seam = 0, inside = 0;
+    for (int y = 0; y < t->Height(); ++y) {
+      seam += std::abs(luminance(t->GetPixel(0, y)) - luminance(t->GetPixel(t->Width() - 1, y)));
+      inside += std::abs(luminance(t->GetPixel(t->Width() / 2, y)) - luminance(t->GetPixel(t->Width() / 2 - 1, y)));
+    }
+    EXPECT_LT(seam, inside * 2.0 + 4.0 * t->Height()) << "the left and right edges meet like neighbouring columns";
+  }
+}
+
 // --- cameras ---------------------------------------------------------------------------------------
 
 TEST_F(RenderTest, MainCameraPrefersTaggedThenDepth) {
