@@ -7,6 +7,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
+#include "platform/input/Input.h"
 #include "platform/log/Log.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
@@ -14,6 +15,7 @@
 #include "platform/tween/TweenAnimation.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Graphics.h"
+#include "platform/vehicle/Autopilot.h"
 #include "platform/vehicle/CarController.h"
 #include "platform/vehicle/VehicleCamera.h"
 #include "services/AdsManager.h"
@@ -23,6 +25,7 @@
 #include "shell/Wallet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace backlot {
@@ -32,11 +35,36 @@ engine::Ref<Parking_Missions_Manager> Parking_Missions_Manager::instance;
 namespace {
 constexpr float kFillPerSecond = 0.3f;  // the fill takes 1 / 0.3 s, about 3.33 s, in the spot
 constexpr const char* kMenuScene = kMainMenuScene;
+constexpr float kShakeMetres = 0.18f;   // the camera's shake at a full-level hit
+constexpr float kShakeSeconds = 0.35f;  // how long a shake dies away over
 
 void Stop(const engine::Ref<engine::AudioSource>& s) {
   if (auto* a = s.Get()) a->Stop();
 }
 }  // namespace
+
+// --- impacts and cones ------------------------------------------------------------------------------
+
+float ParkingImpacts::Level(float closingSpeed) {
+  if (!(closingSpeed >= kFelt)) return 0.0f;
+  return std::clamp(0.15f + 0.85f * (closingSpeed - kFelt) / (kFull - kFelt), 0.0f, 1.0f);
+}
+
+void ParkingImpacts::OnCollisionEnter(const engine::Collision& c) {
+  if (c.otherTag != "Obstacle") return;
+  const float level = Level(std::fabs(glm::dot(c.relativeVelocity, c.normal)));
+  if (level <= 0.0f) return;
+  Parking_Missions_Manager* controller = Parking_Missions_Manager::instance.Get();
+  if (!controller) return;
+  if (auto* sound = controller->ImpactAudio.Get(); sound && sound->clip) sound->PlayOnce(sound->clip, level);
+  if (auto* camera = controller->PlayerCamera.Get()) camera->Shake(kShakeMetres * level, kShakeSeconds);
+}
+
+void ParkingCone::OnStart() {
+  if (auto* body = Owner()->Get<engine::RigidBody>()) body->Sleep();
+}
+
+// --- the controller ------------------------------------------------------------------------------------
 
 void Parking_Missions_Manager::OnStart() {
   instance = this;
@@ -65,6 +93,8 @@ void Parking_Missions_Manager::OnStart() {
 
 void Parking_Missions_Manager::UpdateVehicle_Physics() {
   if (!SetUpModeCar(DrivingMode::Parking, currentPlayer.Get(), car_Controller)) return;
+  if (engine::CarController* car = car_Controller.Get())
+    if (!car->Owner()->Get<ParkingImpacts>()) car->Owner()->Add<ParkingImpacts>();
   CinematicCamSettings(1.0f);
 }
 
@@ -72,10 +102,31 @@ void Parking_Missions_Manager::CinematicCamSettings(float time) { StartSequence(
 
 void Parking_Missions_Manager::PlayAnimations(engine::SceneObject* parent) { backlot::PlayAnimations(parent, DAnimations); }
 
+bool Parking_Missions_Manager::CarInsideSpot() const {
+  const engine::BoxCollider* spot = parkingTrigger.Get();
+  const engine::CarController* car = car_Controller.Get();
+  if (!spot || !car) return false;
+  const engine::BoxCollider* body = car->Owner()->GetInChildren<engine::BoxCollider>(true);
+  return body && !body->IsTrigger() && engine::FootprintInside(*body, *spot);
+}
+
 void Parking_Missions_Manager::OnFrame() {
+  // The back key: pauses the drive, and resumes it from the pause screen.
+  if (engine::Eng().GetService<engine::Input>().Up(engine::Key::Escape)) {
+    engine::SceneObject* pause = PauseScreen.Get();
+    engine::SceneObject* controls = PlayerControls.Get();
+    if (pause && pause->ActiveSelf()) Resume();
+    else if (controls && controls->ActiveSelf()) Pause();
+  }
   if (!StartFilling) return;
   engine::Image* fill = ParkingFillEffect.Get();
   if (!fill) return;
+  // Touching the spot's volume is not enough: the fill runs from 0 only while the whole body is
+  // inside the volume, which lies inside the painted lines.
+  if (!CarInsideSpot()) {
+    fill->SetFillAmount(0.0f);
+    return;
+  }
   // Scaled frame time: a pause holds the fill where it is.
   fill->SetFillAmount(fill->FillAmount() + static_cast<float>(engine::GameClock().Delta()) * kFillPerSecond);
   if (fill->FillAmount() >= 1.0f) {
@@ -115,6 +166,7 @@ void Parking_Missions_Manager::LevelComplete() {
 void Parking_Missions_Manager::StartVehicleEngine() {
   if (auto* controls = PlayerControls.Get()) controls->Show();
   if (auto* start = EngineStart_Btn.Get()) start->Owner()->Hide();
+  if (auto* intro = MissionIntro.Get()) intro->Hide();
 }
 
 void Parking_Missions_Manager::Pause() { PauseMode(PauseScreen.Get(), PlayerControls.Get()); }
@@ -189,6 +241,11 @@ void Parking_Missions_Manager::ListReferences(engine::ReferenceList& refs) {
   refs.Add("ParkingTune", ParkingTune);
   refs.Add("FinishPoint_Music", FinishPoint_Music);
   refs.Add("FailedAudio", FailedAudio);
+  refs.Add("ImpactAudio", ImpactAudio);
+  refs.Add("MissionIntro", MissionIntro);
+  refs.Add("MissionTitle_Txt", MissionTitle_Txt);
+  refs.Add("MissionGoal_Txt", MissionGoal_Txt);
+  refs.Add("BayPointer", BayPointer);
   refs.Add("car_Controller", car_Controller);
   refs.Add("DAnimations", DAnimations);
 }
