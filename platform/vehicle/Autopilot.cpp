@@ -367,7 +367,7 @@ void Autopilot::OnPhysicsStep() {
   // On the run-in the aim runs ahead of the car: what is left is the way to the bay's middle, where
   // the whole body is inside.
   if (bayHalfLength_ > 0.0f && nextApproach_ >= approach_.size())
-    pathLeft = std::fabs(glm::dot(pos - bayCentre_, bayAxis_));
+    pathLeft = std::max(0.0f, glm::dot(pos - bayCentre_, bayAxis_));  // past the middle: none
 
   // Circling a point inside its turn: no closer for a while. Back up towards it and try again.
   if (state_ == AutopilotState::Driving) {

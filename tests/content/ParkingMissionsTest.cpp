@@ -14,6 +14,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/log/Log.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/Controls.h"
@@ -140,7 +141,8 @@ void Stand(engine::CarController& car, const content::ParkingMissionLayout& l, f
 }
 
 // Half out of the bay at its far end, then at its near end, the fill never starts; lined up in
-// the middle it does (so the check can tell the two apart).
+// the middle it does (so the check can tell the two apart). Where a wall or a parked car stands
+// closer than half a car past the line, the car sticks out as far as there is room for.
 TEST_P(EveryMission, HalfOutOfTheBayTheFillDoesNotStart) {
   const MissionRun run = GetParam();
   StartMission();
@@ -150,13 +152,27 @@ TEST_P(EveryMission, HalfOutOfTheBayTheFillDoesNotStart) {
   ASSERT_NE(car, nullptr);
   c->StartVehicleEngine();
   car->externallyDriven = true;
+  const auto* body = car->Owner()->GetInChildren<engine::BoxCollider>(true);
+  ASSERT_NE(body, nullptr);
+  const float halfCar = body->Size().z * 0.5f;
   const auto& layout = content::LoadedParkingMissions()[static_cast<size_t>(run.mission)];
   const float halfBay = layout.spotSize.z * 0.5f;  // the painted line at each end
+  const engine::Quat heading = engine::FromEuler({0.0f, layout.spotYaw, 0.0f});
+  const engine::Vec3 axis = engine::Rotate(heading, engine::Vec3(0.0f, 0.0f, 1.0f));
+  const engine::Vec3 ground = layout.spotPosition - engine::Vec3(0.0f, layout.spotSize.y * 0.5f, 0.0f);
   for (float end : {1.0f, -1.0f}) {
-    Stand(*car, layout, end * halfBay);
+    engine::RaycastHit hit;
+    float room = halfCar + 1.0f;
+    if (engine::Physics::Of(*car).Raycast(ground + axis * (end * halfBay) + engine::Vec3(0.0f, 0.5f, 0.0f), axis * end, room,
+                                          engine::AllLayers, hit, engine::QueryTriggers::Ignore, car->Body()))
+      room = hit.distance;
+    const float out = std::min(halfCar, room - 0.25f);
+    ASSERT_GT(out, 0.3f) << "no room past the line at " << (end > 0 ? "the far end" : "the near end");
+    Stand(*car, layout, end * (halfBay - halfCar + out));
     Run(1.5);
-    EXPECT_TRUE(c->StartFilling) << "the body touches the spot's volume";
-    EXPECT_EQ(c->ParkingFillEffect->FillAmount(), 0.0f) << (end > 0 ? "half out of the far end" : "half out of the near end");
+    const char* where = end > 0 ? "out of the far end" : "out of the near end";
+    EXPECT_TRUE(c->StartFilling) << where << ": the body touches the spot's volume";
+    EXPECT_EQ(c->ParkingFillEffect->FillAmount(), 0.0f) << where << " by " << out << " m";
     EXPECT_FALSE(c->MissionCompleteScreen->ActiveInHierarchy());
   }
   Stand(*car, layout, 0.0f);
