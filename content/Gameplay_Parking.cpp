@@ -16,7 +16,6 @@
 #include "platform/log/Log.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/MeshCollider.h"
-#include "platform/physics/RigidBody.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
@@ -62,8 +61,6 @@ void ParkingCameraControl::BindHandlers(engine::HandlerTable& table) {
 // --- the scene -------------------------------------------------------------------------------------
 
 namespace {
-
-constexpr float kConeMass = 3.5f;  // kg
 
 std::shared_ptr<engine::Material> Paint(const char* name, engine::Color c) {
   auto m = engine::Material::Create(name);
@@ -126,15 +123,14 @@ void Obstacle(SceneObject* parent, const ParkingObstacle& ob, int index) {
       Block(parent, fmt::format("Wall_{}", index), ob.position, ob.yaw, ob.size, Paint("ParkingWall", {0.72f, 0.72f, 0.7f, 1.0f}));
       break;
     case ObstacleKind::Cone: {
-      // A light body that sleeps where it stands until the car touches it, then topples.
+      // Stands as scenery, costing the physics step nothing, until the car comes within reach:
+      // then it becomes a light body and topples when hit.
       SceneObject* cone = Place(parent, fmt::format("Cone_{}", index), ob.position + Vec3(0.0f, 0.35f, 0.0f), ob.yaw);
-      engine::RigidBodySetup body;
-      body.mass = kConeMass;
-      body.centerOfMass = Vec3(0.0f, -0.15f, 0.0f);  // the weighted base
-      cone->Add<engine::RigidBody>(body);
       cone->Add<engine::BoxCollider>(Vec3(0.4f, 0.7f, 0.4f));
-      cone->Add<ParkingCone>();
       cone->SetTag("Obstacle");
+      SceneObject* reach = Place(cone, "Reach", {0.0f, 0.0f, 0.0f});
+      reach->Add<engine::BoxCollider>(Vec3(ParkingCone::kReach, 1.0f, ParkingCone::kReach))->SetTrigger(true);
+      reach->Add<ParkingCone>();
       Draw(cone, MeshKind::Cylinder, {0.4f, 0.7f, 0.4f}, Paint("ParkingCone", {1.0f, 0.45f, 0.05f, 1.0f}));
       break;
     }

@@ -6,7 +6,7 @@
 // ParkingSpot_N, PlayerCar, PlayerCamera, EngineStart_Btn, PlayerControls (Pause, ApplyNOS,
 // ChangeCamera), PauseScreen (Resume, Restart, Home), MissionCompleteScreen (Cash_Reward_Txt,
 // Diamond_Reward_Txt, NextBtn, Restart, Home), ParkingFillEffect, VictoryEffects, LoadingManager,
-// MissionIntro (MissionTitle_Txt, MissionGoal_Txt), BayPointer, ImpactAudio, Cone_N.
+// MissionIntro (MissionTitle_Txt, MissionGoal_Txt), BayPointer, ImpactAudio, Cone_N (Reach).
 #include "content/ParkingMissions.h"
 #include "platform/core/Component.h"
 

@@ -60,8 +60,14 @@ void ParkingImpacts::OnCollisionEnter(const engine::Collision& c) {
   if (auto* camera = controller->PlayerCamera.Get()) camera->Shake(kShakeMetres * level, kShakeSeconds);
 }
 
-void ParkingCone::OnStart() {
-  if (auto* body = Owner()->Get<engine::RigidBody>()) body->Sleep();
+void ParkingCone::OnTriggerEnter(engine::Collider& other) {
+  if (!other.Owner()->CompareTag("Player")) return;
+  engine::SceneObject* cone = Owner()->Parent();
+  if (!cone || cone->Get<engine::RigidBody>()) return;
+  engine::RigidBodySetup body;
+  body.mass = kMass;
+  body.centerOfMass = engine::Vec3(0.0f, -0.15f, 0.0f);  // the weighted base
+  cone->Add<engine::RigidBody>(body);
 }
 
 // --- the controller ------------------------------------------------------------------------------------

@@ -34,11 +34,15 @@ class ParkingImpacts : public engine::Component {
   void OnCollisionEnter(const engine::Collision& collision) override;
 };
 
-// On a traffic cone: a light body put to sleep at the start, so it stands still until the car
-// touches it and then topples.
+// On the trigger volume around a traffic cone ("Reach", below the cone): the cone stands as
+// scenery until the player's car comes within reach, then gets a light body, so a hit knocks it
+// over. Sleeping bodies resting on the ground would cost every physics step; scenery does not.
 class ParkingCone : public engine::Component {
  public:
-  void OnStart() override;
+  static constexpr float kReach = 1.6f;   // m: the trigger's width and length around the cone
+  static constexpr float kMass = 3.5f;    // kg
+
+  void OnTriggerEnter(engine::Collider& other) override;
 };
 
 class Parking_Missions_Manager : public engine::Component {

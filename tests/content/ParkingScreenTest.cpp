@@ -197,24 +197,23 @@ TEST(ParkingImpactLevel, SilentBelowAFeltTouchAndFullFromAHardHit) {
   EXPECT_EQ(ParkingImpacts::Level(std::nanf("")), 0.0f);
 }
 
-// Mission 3's cones stand asleep until the car drives into one; then it is knocked away.
-TEST_F(ParkingScreen, AConeSleepsUntilTheCarHitsItAndThenTopples) {
+// Mission 3's cones stand as scenery until the car comes near; driven into, one is knocked over.
+TEST_F(ParkingScreen, AConeStandsStillUntilTheCarHitsItAndThenTopples) {
   Start(2);
   engine::SceneObject* cone = nullptr;
   for (ParkingCone* each : E().FindComponents<ParkingCone>()) {
     const engine::Vec3 p = each->GetTransform().Position();
-    if (std::fabs(p.x - 162.0f) < 0.01f && std::fabs(p.z - 20.0f) < 0.01f) cone = each->Owner();
+    if (std::fabs(p.x - 162.0f) < 0.01f && std::fabs(p.z - 20.0f) < 0.01f) cone = each->Owner()->Parent();
   }
   ASSERT_NE(cone, nullptr);
-  auto* body = cone->Get<engine::RigidBody>();
-  ASSERT_NE(body, nullptr);
-  EXPECT_TRUE(body->IsSleeping());
+  EXPECT_EQ(cone->Get<engine::RigidBody>(), nullptr) << "scenery at the start";
   const engine::Vec3 stood = cone->GetTransform().Position();
   car_->Teleport({162.0f, 0.05f, 8.0f}, engine::Identity());
   Run(0.2);
-  EXPECT_TRUE(body->IsSleeping()) << "nothing touched it yet";
+  EXPECT_EQ(cone->Get<engine::RigidBody>(), nullptr) << "the car is still 12 m away";
   car_->SetInputs({1.0f, 0.0f, 0.0f, false, 0.0f});
   EXPECT_GT(RunUntilImpact(6.0), 0.0f) << "the cone's hit sounds too";
+  ASSERT_NE(cone->Get<engine::RigidBody>(), nullptr);
   Run(1.0);
   const engine::Transform& t = cone->GetTransform();
   EXPECT_GT(engine::Distance(t.Position(), stood), 0.5f) << "knocked away";
