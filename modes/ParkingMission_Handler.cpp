@@ -9,6 +9,7 @@
 #include "platform/render/Screen.h"
 #include "platform/ui/UIRect.h"
 #include "platform/vehicle/CarController.h"
+#include "platform/vehicle/VehicleCamera.h"
 #include "platform/log/Log.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/Graphics.h"
@@ -88,14 +89,19 @@ void ParkingMission_Handler::OnLateFrame() {
   if (engine::SceneObject* arrow = Arrow_3D.Get()) {
     engine::Transform& t = arrow->GetTransform();
     engine::Vec3 p = t.LocalPosition();
-    p.y = SpotPosition.y + ArrowHeight(distance);
-    t.SetLocalPosition(p);
+    const float height = SpotPosition.y + ArrowHeight(distance);
+    if (std::fabs(p.y - height) > 1e-3f) {  // still, far off or close in: left alone
+      p.y = height;
+      t.SetLocalPosition(p);
+    }
   }
   engine::SceneObject* pointer = controller->BayPointer.Get();
   if (!pointer) return;
   // Only while the player drives: not in the opening, behind a panel or after the win.
   const engine::SceneObject* controls = controller->PlayerControls.Get();
-  const engine::Camera* camera = engine::Camera::Main();
+  if (!camera_)
+    if (const engine::VehicleCamera* follow = controller->PlayerCamera.Get()) camera_ = follow->EngineCamera();
+  const engine::Camera* camera = camera_.Get();
   engine::Vec2 at(0.5f);
   float angle = 0.0f;
   const bool show = controls && controls->ActiveInHierarchy() && camera &&

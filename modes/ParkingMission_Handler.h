@@ -13,6 +13,7 @@
 #include <string>
 
 namespace engine {
+class Camera;
 class SceneObject;
 }
 
@@ -47,6 +48,9 @@ class ParkingMission_Handler : public engine::Component {
   void ListReferences(engine::ReferenceList& refs) override;
   void OnStart() override;
   void OnLateFrame() override;
+
+ private:
+  engine::Ref<engine::Camera> camera_;  // the follow camera's lens, looked up once
 };
 
 }  // namespace backlot

@@ -112,7 +112,10 @@ bool Parking_Missions_Manager::CarInsideSpot() const {
   const engine::BoxCollider* spot = parkingTrigger.Get();
   const engine::CarController* car = car_Controller.Get();
   if (!spot || !car) return false;
-  const engine::BoxCollider* body = car->Owner()->GetInChildren<engine::BoxCollider>(true);
+  // The body box is looked up once per car: the walk through a car's parts is not cheap.
+  if (!carBody_ || carBody_->Owner()->GetInParents<engine::CarController>(true) != car)
+    carBody_ = car->Owner()->GetInChildren<engine::BoxCollider>(true);
+  const engine::BoxCollider* body = carBody_.Get();
   return body && !body->IsTrigger() && engine::FootprintInside(*body, *spot);
 }
 

@@ -103,6 +103,7 @@ class Parking_Missions_Manager : public engine::Component {
  private:
   void Leave();
   int mission_ = -1;
+  mutable engine::Ref<engine::BoxCollider> carBody_;  // the car's body box, for CarInsideSpot
 };
 
 }  // namespace backlot
