@@ -33,6 +33,7 @@
 #include "platform/vehicle/VehicleSceneManager.h"
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <memory>
 
 namespace backlot::content {
@@ -119,9 +120,14 @@ void Obstacle(SceneObject* parent, const ParkingObstacle& ob, int index) {
       Block(parent, fmt::format("Wall_{}", index), ob.position, ob.yaw, ob.size, Paint("ParkingWall", {0.72f, 0.72f, 0.7f, 1.0f}));
       break;
     case ObstacleKind::Cone: {
+      // Stands as scenery, costing the physics step nothing, until the car comes within reach:
+      // then it becomes a light body and topples when hit.
       SceneObject* cone = Place(parent, fmt::format("Cone_{}", index), ob.position + Vec3(0.0f, 0.35f, 0.0f), ob.yaw);
       cone->Add<engine::BoxCollider>(Vec3(0.4f, 0.7f, 0.4f));
       cone->SetTag("Obstacle");
+      SceneObject* reach = Place(cone, "Reach", {0.0f, 0.0f, 0.0f});
+      reach->Add<engine::BoxCollider>(Vec3(ParkingCone::kReach, 1.0f, ParkingCone::kReach))->SetTrigger(true);
+      reach->Add<ParkingCone>();
       props::DrawCone(cone);
       break;
     }
@@ -135,31 +141,53 @@ SceneObject* Mission(SceneObject* parent, const ParkingMissionLayout& l, int n) 
   handler->MissionStartPosition = Place(mission, "MissionStartPosition", l.startPosition, l.startYaw);
   handler->MissionCompleteReward_Cash = l.cash;
   handler->MissionCompleteReward_Diamond = l.diamond;
+  handler->MissionTitle = l.title;
+  handler->MissionGoal = l.goal;
+  handler->SpotPosition = l.spotPosition;
 
+  // The trigger volume lies inside the painted lines, and the fill needs the whole body in it.
   SceneObject* spot = Place(mission, fmt::format("ParkingSpot_{}", n), l.spotPosition, l.spotYaw);
-  spot->Add<engine::BoxCollider>(l.spotSize)->SetTrigger(true);
+  spot->Add<engine::BoxCollider>(SpotVolumeSize(l.spotSize))->SetTrigger(true);
   spot->Add<ParkingOuterTrigger>();
   PaintTargetBay(spot, l);
 
   // The guide arrow points down at the spot from every side: two crossed triangular heads under
-  // a short shaft.
-  SceneObject* arrow = Place(mission, "Arrow_3D", l.spotPosition + Vec3(0.0f, 2.4f, 0.0f));
+  // a short shaft. Its handler lowers it as the car closes in; the bob runs on the part below.
+  SceneObject* arrow = Place(mission, "Arrow_3D", l.spotPosition + Vec3(0.0f, ParkingMission_Handler::kArrowHigh, 0.0f));
+  SceneObject* bobbing = Place(arrow, "Bob", {0.0f, 0.0f, 0.0f});
   const auto yellow = Paint("ParkingArrow", {1.0f, 0.85f, 0.1f, 1.0f});
   for (float yaw : {0.0f, 90.0f}) {
-    SceneObject* head = Place(arrow, yaw == 0.0f ? "HeadA" : "HeadB", {0.0f, 0.0f, 0.0f});
+    SceneObject* head = Place(bobbing, yaw == 0.0f ? "HeadA" : "HeadB", {0.0f, 0.0f, 0.0f});
     head->GetTransform().SetLocalEulerAngles({90.0f, yaw, 0.0f});  // the prism's tip turned to point down
     Draw(head, MeshKind::TriangularPrism, {1.6f, 0.36f, 1.0f}, yellow)->Get<engine::Renderer>()->sharedMaterials = {
         yellow, yellow, yellow, yellow};  // a material for each of the prism's three faces and its ends
   }
-  Draw(Place(arrow, "Shaft", {0.0f, 1.1f, 0.0f}), MeshKind::Box, {0.5f, 1.3f, 0.5f}, yellow);
-  const Vec3 top = arrow->GetTransform().LocalPosition();
-  auto* bob = arrow->Add<engine::TweenAnimation>(engine::TweenAnimationKind::Move, top, top + Vec3(0.0f, 0.6f, 0.0f), 0.7f, "Bob");
+  Draw(Place(bobbing, "Shaft", {0.0f, 1.1f, 0.0f}), MeshKind::Box, {0.5f, 1.3f, 0.5f}, yellow);
+  auto* bob = bobbing->Add<engine::TweenAnimation>(engine::TweenAnimationKind::Move, Vec3(0.0f), Vec3(0.0f, 0.6f, 0.0f), 0.7f, "Bob");
   bob->moveTarget = engine::MoveTarget::LocalPosition;
   bob->loops = -1;
   bob->loopType = engine::LoopType::Yoyo;
   handler->Arrow_3D = arrow;
   mission->Hide();
   return mission;
+}
+
+// The guidance on the driving screen: the mission's title and goal until the engine starts, and
+// the pointer at the screen's edge towards a spot out of sight (placed by the mission's handler).
+void Guidance(SceneObject* canvas, Parking_Missions_Manager* controller) {
+  engine::Image* intro = ui::MakePanel(canvas, "MissionIntro", ui::At({0.5f, 1.0f}, {0.0f, -330.0f}, {1100.0f, 190.0f}),
+                                       engine::Color{0.035f, 0.04f, 0.055f, 0.8f});
+  intro->raycastTarget = false;
+  controller->MissionIntro = intro->Owner();
+  controller->MissionTitle_Txt = ui::MakeLabel(intro->Owner(), "MissionTitle_Txt", "", ui::text_size::Heading,
+                                               ui::At({0.5f, 1.0f}, {0.0f, -60.0f}, {1060.0f, 90.0f}), ui::palette::Text, true);
+  controller->MissionGoal_Txt = ui::MakeLabel(intro->Owner(), "MissionGoal_Txt", "", ui::text_size::Body,
+                                              ui::At({0.5f, 0.0f}, {0.0f, 45.0f}, {1060.0f, 60.0f}), ui::palette::TextMuted);
+  engine::Image* pointer = ui::MakePanel(canvas, "BayPointer", ui::At({0.5f, 0.5f}, {0.0f, 0.0f}, {90.0f, 44.0f}), ui::palette::Accent);
+  pointer->raycastTarget = false;
+  ui::MakeLabel(pointer->Owner(), "Tip", ">", ui::text_size::Body, ui::Centered({0.0f, 0.0f}, {90.0f, 44.0f}), ui::palette::TextOnAccent);
+  controller->BayPointer = pointer->Owner();
+  pointer->Owner()->Hide();
 }
 
 engine::AudioSource* Sound(SceneObject* parent, const char* name, const char* clip, const char* group, bool loop) {
@@ -190,6 +218,10 @@ void StyleDrivingPads(engine::MobileControls& pads) {
 
 }  // namespace
 
+engine::Vec3 SpotVolumeSize(engine::Vec3 paintedBay) {
+  return {std::max(0.1f, paintedBay.x - 2.0f * kBayLineWidth), paintedBay.y, std::max(0.1f, paintedBay.z - 2.0f * kBayLineWidth)};
+}
+
 void BuildParking(engine::Scene&) {
   engine::Engine& e = engine::Eng();
   AddAdsObject();
@@ -219,6 +251,7 @@ void BuildParking(engine::Scene&) {
   engine::AudioSource* tune = Sound(audio, "ParkingTune", "music_parking", "Music", true);
   engine::AudioSource* win = Sound(audio, "FinishPoint_Music", "fanfare_win", "Music", false);
   engine::AudioSource* failed = Sound(audio, "FailedAudio", "fail", "Sfx", false);
+  engine::AudioSource* impact = Sound(audio, "ImpactAudio", "crash", "Sfx", false);
 
   // The driving screen. Everything on it lies in a safe area that gives up the banner strips;
   // the corner gauge and the panels also move out of a medium rectangle's way.
@@ -351,6 +384,8 @@ void BuildParking(engine::Scene&) {
   controller->ParkingTune = tune;
   controller->FinishPoint_Music = win;
   controller->FailedAudio = failed;
+  controller->ImpactAudio = impact;
+  Guidance(canvas, controller);
 
   AddLoader();
 }

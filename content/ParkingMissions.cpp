@@ -40,6 +40,8 @@ ParkingObstacle ReadObstacle(const ContentObject& o) {
 ParkingMissionLayout ReadMission(const ContentObject& m) {
   ParkingMissionLayout l;
   l.name = m.String("name");
+  l.title = m.String("title");
+  l.goal = m.String("goal");
   const ContentObject start = m.Object("start", {"position", "yaw"});
   l.startPosition = start.Vec3("position", kWorldMetres);
   l.startYaw = start.Number("yaw", kDegrees);
@@ -74,7 +76,7 @@ std::optional<std::vector<ParkingMissionLayout>> ParseParkingMissions(std::strin
     const engine::ordered_json root = ParseContentFile(json, file);
     const ContentObject top(root, std::string(file), {"comment", "missions"});
     std::vector<ParkingMissionLayout> out;
-    for (const ContentObject& m : top.Entries("missions", "mission", {"name", "start", "spot", "reward", "obstacles"}, 1))
+    for (const ContentObject& m : top.Entries("missions", "mission", {"name", "title", "goal", "start", "spot", "reward", "obstacles"}, 1))
       out.push_back(ReadMission(m));
     return out;
   } catch (const ContentError& e) {

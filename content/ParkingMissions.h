@@ -21,11 +21,13 @@ struct ParkingObstacle {
 
 struct ParkingMissionLayout {
   std::string name;
+  std::string title;              // shown at the mission's start
+  std::string goal;               // one line under the title ("Park in the blue bay")
   engine::Vec3 startPosition{0};  // m
   float startYaw = 0;             // degrees
-  engine::Vec3 spotPosition{0};   // the middle of the spot's trigger volume, m
+  engine::Vec3 spotPosition{0};   // the middle of the spot (its painted bay and trigger volume), m
   float spotYaw = 0;              // degrees
-  engine::Vec3 spotSize{3, 2, 6}; // width, height, length of the trigger volume, m
+  engine::Vec3 spotSize{3, 2, 6}; // width, height, length of the painted bay, m (the trigger volume is inset)
   int cash = 0;
   int diamond = 0;
   std::vector<ParkingObstacle> obstacles;

@@ -7,6 +7,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
+#include "platform/input/Input.h"
 #include "platform/log/Log.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
@@ -14,6 +15,7 @@
 #include "platform/tween/TweenAnimation.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Graphics.h"
+#include "platform/vehicle/Autopilot.h"
 #include "platform/vehicle/CarController.h"
 #include "platform/vehicle/VehicleCamera.h"
 #include "services/AdsManager.h"
@@ -21,6 +23,8 @@
 #include "shell/SceneNames.h"
 #include "shell/Wallet.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace backlot {
@@ -30,11 +34,42 @@ engine::Ref<Parking_Missions_Manager> Parking_Missions_Manager::instance;
 namespace {
 constexpr float kFillPerSecond = 0.3f;  // the fill takes 1 / 0.3 s, about 3.33 s, in the spot
 constexpr const char* kMenuScene = kMainMenuScene;
+constexpr float kShakeMetres = 0.18f;   // the camera's shake at a full-level hit
+constexpr float kShakeSeconds = 0.35f;  // how long a shake dies away over
 
 void Stop(const engine::Ref<engine::AudioSource>& s) {
   if (auto* a = s.Get()) a->Stop();
 }
 }  // namespace
+
+// --- impacts and cones ------------------------------------------------------------------------------
+
+float ParkingImpacts::Level(float closingSpeed) {
+  if (!(closingSpeed >= kFelt)) return 0.0f;
+  return std::clamp(0.15f + 0.85f * (closingSpeed - kFelt) / (kFull - kFelt), 0.0f, 1.0f);
+}
+
+void ParkingImpacts::OnCollisionEnter(const engine::Collision& c) {
+  if (c.otherTag != "Obstacle") return;
+  const float level = Level(std::fabs(glm::dot(c.relativeVelocity, c.normal)));
+  if (level <= 0.0f) return;
+  Parking_Missions_Manager* controller = Parking_Missions_Manager::instance.Get();
+  if (!controller) return;
+  if (auto* sound = controller->ImpactAudio.Get(); sound && sound->clip) sound->PlayOnce(sound->clip, level);
+  if (auto* camera = controller->PlayerCamera.Get()) camera->Shake(kShakeMetres * level, kShakeSeconds);
+}
+
+void ParkingCone::OnTriggerEnter(engine::Collider& other) {
+  if (!other.Owner()->CompareTag("Player")) return;
+  engine::SceneObject* cone = Owner()->Parent();
+  if (!cone || cone->Get<engine::RigidBody>()) return;
+  engine::RigidBodySetup body;
+  body.mass = kMass;
+  body.centerOfMass = engine::Vec3(0.0f, -0.15f, 0.0f);  // the weighted base
+  cone->Add<engine::RigidBody>(body);
+}
+
+// --- the controller ------------------------------------------------------------------------------------
 
 void Parking_Missions_Manager::OnStart() {
   instance = this;
@@ -56,6 +91,8 @@ void Parking_Missions_Manager::OnStart() {
 
 void Parking_Missions_Manager::UpdateVehicle_Physics() {
   if (!SetUpModeCar(DrivingMode::Parking, currentPlayer.Get(), car_Controller)) return;
+  if (engine::CarController* car = car_Controller.Get())
+    if (!car->Owner()->Get<ParkingImpacts>()) car->Owner()->Add<ParkingImpacts>();
   CinematicCamSettings(1.0f);
 }
 
@@ -63,10 +100,34 @@ void Parking_Missions_Manager::CinematicCamSettings(float time) { StartSequence(
 
 void Parking_Missions_Manager::PlayAnimations(engine::SceneObject* parent) { backlot::PlayAnimations(parent, DAnimations); }
 
+bool Parking_Missions_Manager::CarInsideSpot() const {
+  const engine::BoxCollider* spot = parkingTrigger.Get();
+  const engine::CarController* car = car_Controller.Get();
+  if (!spot || !car) return false;
+  // The body box is looked up once per car: the walk through a car's parts is not cheap.
+  if (!carBody_ || carBody_->Owner()->GetInParents<engine::CarController>(true) != car)
+    carBody_ = car->Owner()->GetInChildren<engine::BoxCollider>(true);
+  const engine::BoxCollider* body = carBody_.Get();
+  return body && !body->IsTrigger() && engine::FootprintInside(*body, *spot);
+}
+
 void Parking_Missions_Manager::OnFrame() {
+  // The back key: pauses the drive, and resumes it from the pause screen.
+  if (engine::Eng().GetService<engine::Input>().Up(engine::Key::Escape)) {
+    engine::SceneObject* pause = PauseScreen.Get();
+    engine::SceneObject* controls = PlayerControls.Get();
+    if (pause && pause->ActiveSelf()) Resume();
+    else if (controls && controls->ActiveSelf()) Pause();
+  }
   if (!StartFilling) return;
   engine::Image* fill = ParkingFillEffect.Get();
   if (!fill) return;
+  // Touching the spot's volume is not enough: the fill runs from 0 only while the whole body is
+  // inside the volume, which lies inside the painted lines.
+  if (!CarInsideSpot()) {
+    fill->SetFillAmount(0.0f);
+    return;
+  }
   // Scaled frame time: a pause holds the fill where it is.
   fill->SetFillAmount(fill->FillAmount() + static_cast<float>(engine::GameClock().Delta()) * kFillPerSecond);
   if (fill->FillAmount() >= 1.0f) {
@@ -106,6 +167,7 @@ void Parking_Missions_Manager::LevelComplete() {
 void Parking_Missions_Manager::StartVehicleEngine() {
   if (auto* controls = PlayerControls.Get()) controls->Show();
   if (auto* start = EngineStart_Btn.Get()) start->Owner()->Hide();
+  if (auto* intro = MissionIntro.Get()) intro->Hide();
 }
 
 void Parking_Missions_Manager::Pause() { PauseMode(PauseScreen.Get(), PlayerControls.Get()); }
@@ -166,6 +228,11 @@ void Parking_Missions_Manager::ListReferences(engine::ReferenceList& refs) {
   refs.Add("ParkingTune", ParkingTune);
   refs.Add("FinishPoint_Music", FinishPoint_Music);
   refs.Add("FailedAudio", FailedAudio);
+  refs.Add("ImpactAudio", ImpactAudio);
+  refs.Add("MissionIntro", MissionIntro);
+  refs.Add("MissionTitle_Txt", MissionTitle_Txt);
+  refs.Add("MissionGoal_Txt", MissionGoal_Txt);
+  refs.Add("BayPointer", BayPointer);
   refs.Add("car_Controller", car_Controller);
   refs.Add("DAnimations", DAnimations);
 }

@@ -21,6 +21,30 @@ class VehicleCamera;
 
 namespace backlot {
 
+// On the player's car in a parking mission: a hit on a parked car, a wall or a cone (objects tagged
+// "Obstacle") plays the controller's impact sound at a level that grows with the closing speed
+// and shakes the follow camera briefly.
+class ParkingImpacts : public engine::Component {
+ public:
+  static constexpr float kFelt = 0.8f;  // m/s of closing speed below which a touch makes no sound
+  static constexpr float kFull = 9.0f;  // m/s of closing speed that plays at full level and shakes hardest
+  // The impact's level 0..1 for a closing speed, m/s (0 below kFelt).
+  static float Level(float closingSpeed);
+
+  void OnCollisionEnter(const engine::Collision& collision) override;
+};
+
+// On the trigger volume around a traffic cone ("Reach", below the cone): the cone stands as
+// scenery until the player's car comes within reach, then gets a light body, so a hit knocks it
+// over. Sleeping bodies resting on the ground would cost every physics step; scenery does not.
+class ParkingCone : public engine::Component {
+ public:
+  static constexpr float kReach = 1.6f;   // m: the trigger's width and length around the cone
+  static constexpr float kMass = 3.5f;    // kg
+
+  void OnTriggerEnter(engine::Collider& other) override;
+};
+
 class Parking_Missions_Manager : public engine::Component {
  public:
   static engine::Ref<Parking_Missions_Manager> instance;  // the scene's controller, published at scene start
@@ -45,12 +69,19 @@ class Parking_Missions_Manager : public engine::Component {
   engine::Ref<engine::AudioSource> ParkingTune;             // plays while the fill runs
   engine::Ref<engine::AudioSource> FinishPoint_Music;       // win music
   engine::Ref<engine::AudioSource> FailedAudio;             // never played in this mode
+  engine::Ref<engine::AudioSource> ImpactAudio;             // plays the hits (ParkingImpacts)
+  engine::Ref<engine::SceneObject> MissionIntro;            // the title and goal, shown until the engine starts
+  engine::Ref<engine::Text> MissionTitle_Txt;               // the mission's title
+  engine::Ref<engine::Text> MissionGoal_Txt;                // the mission's one-line goal
+  engine::Ref<engine::SceneObject> BayPointer;              // at the screen's edge while the spot is out of sight
   engine::Ref<engine::CarController> car_Controller;        // the spawned car's controller
   std::vector<engine::Ref<engine::TweenAnimation>> DAnimations;  // scratch list of PlayAnimations
 
   // The mission that plays: "CurrentSelectedParkingEvent", or the nearest listed one when the
   // stored number lies outside the list (logged). -1 while there are no missions.
   int CurrentMission() const { return mission_; }
+  // The whole footprint of the car's body lies inside the spot's volume entered last.
+  bool CarInsideSpot() const;
 
   void UpdateVehicle_Physics();
   void CinematicCamSettings(float time);
@@ -72,6 +103,7 @@ class Parking_Missions_Manager : public engine::Component {
  private:
   void Leave();
   int mission_ = -1;
+  mutable engine::Ref<engine::BoxCollider> carBody_;  // the car's body box, for CarInsideSpot
 };
 
 }  // namespace backlot

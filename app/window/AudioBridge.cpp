@@ -209,10 +209,13 @@ void AudioBridge::Sync(engine::Engine& engine) {
     hasEar = true;
   }
 
-  std::unordered_map<uint64_t, bool> seen;
-  for (const engine::PlayingVoice& pv : playing) {
+  // Each voice's level as heard, then the master limiter over the sum of the frame to come, so
+  // the channels the mixer adds up never reach full scale together.
+  std::vector<float> gains(playing.size(), 0.0f);
+  bus_.clear();
+  for (size_t i = 0; i < playing.size(); ++i) {
+    const engine::PlayingVoice& pv = playing[i];
     if (!pv.clip) continue;
-    seen[pv.voiceId] = true;
     float gain = std::clamp(pv.volume, 0.0f, 1.0f);
     if (hasEar && pv.spatialBlend > 0.0f) {
       // Placed sounds fall off with distance past minDistance (inverse), flat beyond maxDistance.
@@ -221,7 +224,21 @@ void AudioBridge::Sync(engine::Engine& engine) {
       float falloff = std::max(pv.minDistance, 0.01f) / d;
       gain *= 1.0f + (falloff - 1.0f) * std::clamp(pv.spatialBlend, 0.0f, 1.0f);
     }
-    int volume = static_cast<int>(std::lround(gain * MIX_MAX_VOLUME));
+    gains[i] = gain;
+    if (!pv.paused && pv.pitch > 0.0f) bus_.push_back({pv.clip.get(), pv.time, pv.pitch, gain, pv.loop});
+  }
+  const double span = std::max(static_cast<double>(engine.GetTime().UnscaledDelta()), 1.0 / 60.0);
+  engine::SumVoices(bus_, frequency_, static_cast<size_t>(span * frequency_), block_);
+  const float master = limiter_.Process(block_, span);
+  stats_.limiterGain = master;
+
+  std::unordered_map<uint64_t, bool> seen;
+  for (size_t i = 0; i < playing.size(); ++i) {
+    const engine::PlayingVoice& pv = playing[i];
+    if (!pv.clip) continue;
+    seen[pv.voiceId] = true;
+    // Rounded down: a channel's level never ends up above what the limiter allowed.
+    int volume = static_cast<int>(std::floor(gains[i] * master * MIX_MAX_VOLUME));
     int pitchStep = PitchStep(pv.pitch);
 
     auto [it, isNew] = voices_.try_emplace(pv.voiceId);

@@ -3,8 +3,11 @@
 // on mixer channels: a new voice id starts a channel (at its position in the clip), known ones get
 // their volume, pause and pitch, and channels whose voice is gone are halted. A clip becomes a
 // Mix_Chunk once (per pitch step); pitch is a resampled chunk, in quarter-tone steps. The clips of
-// a scene's sources are converted when the scene has loaded, before any of them starts.
+// a scene's sources are converted when the scene has loaded, before any of them starts. The
+// master limiter (platform/audio/MasterBus.h) sets every channel's level down together whenever
+// the sum of the coming frame would reach full scale, so the mix never clips.
 #include "app/window/Sdl.h"
+#include "platform/audio/MasterBus.h"
 
 #include <cstdint>
 #include <map>
@@ -24,6 +27,7 @@ struct AudioStats {
   int playing = 0;         // channels in use after the last Sync
   uint64_t chunksMade = 0; // clip conversions so far
   uint64_t starts = 0;     // channels started so far
+  float limiterGain = 1.0f; // the master limiter's gain in the last Sync
 };
 
 class AudioBridge {
@@ -76,6 +80,9 @@ class AudioBridge {
   std::vector<uint64_t> channelOwner_;
   uint64_t preparedLoads_ = 0;  // the engine's scene load count when the scene's clips were converted
   AudioStats stats_;
+  engine::MasterLimiter limiter_;
+  std::vector<engine::BusVoice> bus_;
+  std::vector<float> block_;
 };
 
 }  // namespace backlot::window

@@ -137,9 +137,37 @@ void AudioSystem::Track(AudioSource* source) {
   if (std::find(sources_.begin(), sources_.end(), ref) == sources_.end()) sources_.push_back(ref);
 }
 
+void AudioSystem::SetMetering(bool on) {
+  metering_ = on;
+  meteredSamples_ = 0.0;
+  meter_.Reset();
+  unlimited_.Reset();
+  limiter_.Reset();
+}
+
+void AudioSystem::MeterFrame(double seconds, bool listenerPaused) {
+  meteredSamples_ += seconds * AudioClip::DefaultSampleRate;
+  const auto count = static_cast<size_t>(meteredSamples_);
+  meteredSamples_ -= static_cast<double>(count);
+  if (count == 0) return;
+  busVoices_.clear();
+  for (const auto& ref : sources_) {
+    const AudioSource* s = ref.Get();
+    if (!s || !s->IsLive() || s->IsPaused() || (listenerPaused && !s->playsThroughPause)) continue;
+    const float volume = s->EffectiveVolume();
+    for (const auto& v : s->Voices())
+      busVoices_.push_back({v.clip.get(), v.time, std::clamp(static_cast<double>(s->pitch), 0.0, 3.0), volume * v.volumeScale, v.loop});
+  }
+  SumVoices(busVoices_, AudioClip::DefaultSampleRate, count, block_);
+  unlimited_.Read(block_);
+  limiter_.Process(block_, static_cast<double>(count) / AudioClip::DefaultSampleRate);
+  meter_.Read(block_);
+}
+
 void AudioSystem::Step() {
   const double dt = GameClock().Delta();
   const bool listenerPaused = Eng().GetService<AudioListenerState>().Paused();
+  if (metering_) MeterFrame(dt, listenerPaused);
   for (auto& ref : sources_) {
     AudioSource* s = ref.Get();
     if (!s) continue;

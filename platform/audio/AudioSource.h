@@ -7,6 +7,7 @@
 // A voice that is not looping ends on the first frame whose clock has passed its clip's length.
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioMixer.h"
+#include "platform/audio/MasterBus.h"
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
 #include "platform/math/Math.h"
@@ -133,6 +134,15 @@ class AudioSystem : public Service {
   // The live listener that became live first, or null.
   AudioListener* Listener() const;
 
+  // Metering of the master bus, off until switched on (it sums every voice each frame). While on,
+  // each frame's sound (the scaled frame time, at AudioClip::DefaultSampleRate) is summed before
+  // the voices move on, read by UnlimitedMeter, put through the master limiter and read by Meter.
+  void SetMetering(bool on);
+  bool Metering() const { return metering_; }
+  const LevelMeter& Meter() const { return meter_; }
+  const LevelMeter& UnlimitedMeter() const { return unlimited_; }
+  MasterLimiter& Limiter() { return limiter_; }
+
   // Plumbing for AudioSource / AudioListener.
   uint64_t NextVoiceId() { return ++lastVoiceId_; }
   void Track(AudioSource* source);
@@ -141,10 +151,17 @@ class AudioSystem : public Service {
 
  private:
   void Step();
+  void MeterFrame(double seconds, bool listenerPaused);
 
   std::vector<Ref<AudioSource>> sources_;  // sources that had a voice when last stepped
   std::vector<Ref<AudioListener>> listeners_;
   uint64_t lastVoiceId_ = 0;
+  bool metering_ = false;
+  double meteredSamples_ = 0.0;  // output samples owed, fractions carried from frame to frame
+  std::vector<BusVoice> busVoices_;
+  std::vector<float> block_;
+  LevelMeter meter_, unlimited_;
+  MasterLimiter limiter_;
 };
 
 }  // namespace engine

@@ -40,6 +40,23 @@ Vec3 FlatDirection(float yawDeg) { return Vec3(std::sin(yawDeg * Deg2Rad), 0.0f,
 
 }  // namespace
 
+bool FootprintInside(const BoxCollider& body, const BoxCollider& volume, float margin) {
+  Volume v;
+  if (!VolumeOf(volume.Owner(), v)) return false;
+  const Transform& bt = body.Owner()->GetTransform();
+  const Vec3 scale = bt.LossyScale();
+  const Vec3 half = Vec3(std::fabs(body.Size().x * scale.x), 0.0f, std::fabs(body.Size().z * scale.z)) * 0.5f;
+  const Vec3 centre = bt.TransformPoint(body.Center());
+  const Quat toVolume = Inverse(v.rotation);
+  for (float sx : {-1.0f, 1.0f})
+    for (float sz : {-1.0f, 1.0f}) {
+      const Vec3 corner = centre + engine::Rotate(bt.Rotation(), Vec3(sx * half.x, 0.0f, sz * half.z));
+      const Vec3 local = engine::Rotate(toVolume, corner - v.centre);
+      if (std::fabs(local.x) > v.half.x - margin || std::fabs(local.z) > v.half.z - margin) return false;
+    }
+  return true;
+}
+
 std::string_view AutopilotStateName(AutopilotState s) {
   switch (s) {
     case AutopilotState::Idle: return "idle";
@@ -210,6 +227,9 @@ bool Autopilot::Inside() const {
   if (SceneObject* t = target_.Get()) {
     Volume v;
     if (VolumeOf(t, v)) {
+      if (const BoxCollider* body = bodyBox_.Get(); body && !body->IsTrigger())
+        if (const BoxCollider* volume = t->Get<BoxCollider>())
+          return FootprintInside(*body, *volume, bodyMargin) && std::fabs(engine::Rotate(Inverse(v.rotation), p - v.centre).y) <= v.half.y + 2.0f;
       const Vec3 local = engine::Rotate(Inverse(v.rotation), p - v.centre);
       const float mx = std::max(0.0f, v.half.x - arriveMargin), mz = std::max(0.0f, v.half.z - arriveMargin);
       return std::fabs(local.x) <= mx && std::fabs(local.z) <= mz && std::fabs(local.y) <= v.half.y + 2.0f;
@@ -309,6 +329,7 @@ void Autopilot::OnPhysicsStep() {
   const float speed = car->ForwardSpeed();  // m/s, signed
   CarInputs in;
 
+  if (!bodyBox_) bodyBox_ = car->Owner()->GetInChildren<BoxCollider>(true);
   // Inside: brake to a stop and hold.
   if (Inside()) {
     in.brake = 1.0f;
@@ -322,7 +343,6 @@ void Autopilot::OnPhysicsStep() {
 
   // The car's size from its body box (a fair guess without one).
   float halfWidth = 1.0f, halfLength = 2.0f;
-  if (!bodyBox_) bodyBox_ = car->Owner()->GetInChildren<BoxCollider>(true);
   if (const BoxCollider* body = bodyBox_.Get(); body && !body->IsTrigger()) {
     halfWidth = body->Size().x * 0.5f + 0.25f;
     halfLength = body->Size().z * 0.5f;
@@ -346,6 +366,10 @@ void Autopilot::OnPhysicsStep() {
   float pathLeft = distance;
   for (size_t i = nextApproach_; i < approach_.size(); ++i)
     pathLeft += Distance(approach_[i], i + 1 < approach_.size() ? approach_[i + 1] : bayCentre_);
+  // On the run-in the aim runs ahead of the car: what is left is the way to the bay's middle, where
+  // the whole body is inside.
+  if (bayHalfLength_ > 0.0f && nextApproach_ >= approach_.size())
+    pathLeft = std::max(0.0f, glm::dot(pos - bayCentre_, bayAxis_));  // past the middle: none
 
   // Circling a point inside its turn: no closer for a while. Back up towards it and try again.
   if (state_ == AutopilotState::Driving) {
@@ -431,7 +455,10 @@ void Autopilot::OnPhysicsStep() {
   float want = cruiseKmh / kKmh;
   want = std::min(want, Lerp(cruiseKmh, cornerKmh, std::fabs(bestAngle) / 60.0f) / kKmh);
   if (!direct) want = std::min(want, std::sqrt(2.0f * planBraking * std::max(0.0f, bestFree - 2.5f)) + 1.0f);
-  want = std::min(want, std::sqrt(2.0f * planBraking * std::max(0.0f, pathLeft - 0.5f)) + 1.2f);
+  // A volume has to hold the whole body: the last metres into it are crept, so the stop lands
+  // near its middle.
+  const bool intoVolume = target_ && target_->Get<BoxCollider>() && bodyBox_;
+  want = std::min(want, std::sqrt(2.0f * planBraking * std::max(0.0f, pathLeft - (intoVolume ? 0.25f : 0.5f))) + (intoVolume ? 0.7f : 1.2f));
   const float error = want - speed;
   if (error > 0.0f)
     in.throttle = Clamp(0.25f + error * 0.35f, 0.0f, 1.0f);

@@ -29,6 +29,10 @@ namespace engine {
 class BoxCollider;
 class SceneObject;
 
+// The footprint of `body` (a car's body box) lies within the volume of `volume` on the ground
+// plane, every corner at least `margin` m inside its sides; its height is not looked at.
+bool FootprintInside(const BoxCollider& body, const BoxCollider& volume, float margin = 0.0f);
+
 enum class AutopilotState { Idle, Driving, Reversing, Turning, Arrived };
 std::string_view AutopilotStateName(AutopilotState state);
 
@@ -37,7 +41,8 @@ class Autopilot final : public Component {
   float cruiseKmh = 32.0f;         // speed on open ground
   float cornerKmh = 11.0f;         // speed through the tightest turns
   float planBraking = 3.0f;        // m/s²: the deceleration it plans with (the car brakes harder)
-  float arriveMargin = 0.3f;       // m: the car's centre must be this far inside the volume
+  float arriveMargin = 0.3f;       // m: the car's centre must be this far inside a volume (a car without a body box)
+  float bodyMargin = 0.05f;        // m: a car with a body box stops with all of its body this far inside the volume
   float pointRadius = 1.5f;        // m: how close counts as there for a point target
   float lookAhead = 16.0f;         // m of way it looks for
   float eyeHeight = 0.55f;         // m above the car's origin the line casts run
@@ -52,7 +57,8 @@ class Autopilot final : public Component {
 
   AutopilotState State() const { return state_; }
   bool Arrived() const { return state_ == AutopilotState::Arrived; }
-  // The car's centre lies inside the target (with the margin).
+  // The car lies inside the target: a volume holds the whole body box (with `bodyMargin`), or the
+  // centre when there is no body box; a point is within `pointRadius`.
   bool Inside() const;
   float DistanceToTarget() const;
   Vec3 AimPoint() const;

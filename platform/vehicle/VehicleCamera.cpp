@@ -3,10 +3,12 @@
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/vehicle/VehicleSceneManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -120,6 +122,14 @@ void VehicleCamera::OnLateFrame() {
       if (point) {
         position = point->GetTransform().Position();
         rotation = point->GetTransform().Rotation();
+        // Over the front edge of the body, so the road ahead fills the view rather than the hood.
+        const BoxCollider* body = car->Owner()->GetInChildren<BoxCollider>(true);
+        if (body && !body->IsTrigger()) {
+          const Vec3 half = body->Size() * 0.5f;
+          const Vec3 edge = body->Owner()->GetTransform().TransformPoint(body->Center() + Vec3(0.0f, half.y, half.z));
+          position = edge + ct.Up() * hoodEyeHeight - ct.Forward() * hoodSetBack;
+          rotation = ct.Rotation() * FromEuler({hoodPitch, 0.0f, 0.0f});
+        }
         fov = hoodFieldOfView;
         break;
       }
@@ -154,8 +164,28 @@ void VehicleCamera::OnLateFrame() {
     }
   }
   snapped_ = true;
+  shakeOffset_ = 0.0f;
+  if (shakeLeft_ > 0.0f) {
+    // Two unrelated wobbles across and up the view, fading linearly to nothing.
+    shakeClock_ += dt;
+    shakeLeft_ = std::max(0.0f, shakeLeft_ - dt);
+    const float amount = shakeMetres_ * (shakeSeconds_ > 0.0f ? shakeLeft_ / shakeSeconds_ : 0.0f);
+    const Vec3 wobble(std::sin(shakeClock_ * 71.0f), std::sin(shakeClock_ * 53.0f + 1.3f), 0.0f);
+    position += engine::Rotate(rotation, wobble * amount);
+    shakeOffset_ = Magnitude(wobble * amount);
+  }
   me.SetPose(position, rotation);
   if (cam) cam->fieldOfView = fov;
+}
+
+void VehicleCamera::Shake(float metres, float seconds) {
+  if (!(metres > 0.0f) || !(seconds > 0.0f)) return;
+  const float now = shakeSeconds_ > 0.0f ? shakeMetres_ * shakeLeft_ / shakeSeconds_ : 0.0f;
+  if (metres < now) return;
+  shakeMetres_ = metres;
+  shakeSeconds_ = seconds;
+  shakeLeft_ = seconds;
+  shakeClock_ = 0.0f;
 }
 
 void VehicleCamera::BindHandlers(HandlerTable& table) {

@@ -4,11 +4,13 @@
 // VehicleCamera sits on its own object (the scene's "PlayerCamera"); the engine Camera that
 // draws is an object below it. Every late frame it places itself for its view:
 //   Behind     behind and above the car, following smoothly, kept in front of walls;
-//   Hood       at the car's hood point (a "HoodCamera" object on the car), looking ahead;
+//   Hood       above the front edge of the car's hood, looking down the road ahead (a car needs a
+//              "HoodCamera" point for the view; without a body box the camera sits on that point);
 //   Cinematic  where the cinematic rig puts it (an orbit around the car without a rig).
 // The player has two views, switched by ChangeCamera and counted by a switch counter of 0 and 1:
 // 0 behind the car with the cabin light off, 1 from the hood with the cabin light on, the latter
-// only while the hood view is enabled and a hood point is attached.
+// only while the hood view is enabled and a hood point is attached. A hit can shake the camera:
+// a wobble about its place that dies away over a fraction of a second (game time).
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/math/Math.h"
@@ -63,6 +65,9 @@ class VehicleCamera final : public Component {
   bool useHoodView = true;
   Ref<SceneObject> hoodCamera;        // the hood point; empty: the target's "HoodCamera" object
   float hoodFieldOfView = 68.0f;
+  float hoodEyeHeight = 0.55f;        // m above the front edge of the car's body box
+  float hoodSetBack = 0.3f;           // m behind that edge
+  float hoodPitch = 5.0f;             // degrees below the car's horizon it looks
 
   // --- cinematic view ---------------------------------------------------------------------------
   bool useCinematicView = true;
@@ -92,6 +97,12 @@ class VehicleCamera final : public Component {
   CarController* Target() const;
   // Jumps to the view's place at once on the next late frame.
   void Snap() { snapped_ = false; }
+  // Shakes the camera by up to `metres` for `seconds`, dying away; a stronger shake replaces a
+  // weaker one under way.
+  void Shake(float metres, float seconds);
+  bool Shaking() const { return shakeLeft_ > 0.0f; }
+  // The displacement the shake adds this frame, m (0 when still).
+  float ShakeOffset() const { return shakeOffset_; }
 
   void ListReferences(ReferenceList& refs) override;
   void OnEnable() override;
@@ -106,6 +117,7 @@ class VehicleCamera final : public Component {
   int switchCount_ = 0;
   bool snapped_ = false;
   float orbitAngle_ = 35.0f;  // the built-in orbit without a rig
+  float shakeMetres_ = 0.0f, shakeSeconds_ = 0.0f, shakeLeft_ = 0.0f, shakeClock_ = 0.0f, shakeOffset_ = 0.0f;
 };
 
 // A "PlayerCamera" object (or `name`) with a VehicleCamera and, below it, a "MainCamera" object

@@ -1,6 +1,8 @@
 // Every shipped parking mission, played from its start point with every car of the catalogue: the
-// engine start hands the camera back to the player, the autopilot parks in the mission's spot and
-// the fill wins it. This is what keeps the mission layouts drivable as they change.
+// engine start hands the camera back to the player, the autopilot parks in the mission's spot with
+// the whole car inside the painted lines and the fill wins it; a car standing half out of the bay,
+// at either end, never starts the fill. This is what keeps the mission layouts drivable and fair
+// as they change.
 #include "app/Game.h"
 #include "content/Gameplay_Parking.h"
 #include "content/cars/CarContent.h"
@@ -11,10 +13,13 @@
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/log/Log.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/Graphics.h"
 #include "platform/vehicle/Autopilot.h"
 #include "platform/vehicle/CarController.h"
 #include "platform/vehicle/VehicleCamera.h"
@@ -109,10 +114,62 @@ TEST_P(EveryMission, TheAutopilotParksAndWins) {
                                                run.car, pilot->DistanceToTarget(), run.mission, driven, pilot->Reversals(), trail);
   Run(3.5);
   EXPECT_TRUE(c->MissionCompleteScreen->ActiveInHierarchy()) << "the fill did not win it";
+  // Won with the whole body inside the painted bay, not just its volume touched.
+  const auto* body = car->Owner()->GetInChildren<engine::BoxCollider>(true);
+  ASSERT_NE(body, nullptr);
+  EXPECT_TRUE(engine::FootprintInside(*body, *spot->Get<engine::BoxCollider>())) << "parked across the lines";
   const auto& layout = content::LoadedParkingMissions()[static_cast<size_t>(run.mission)];
   EXPECT_EQ(engine::Prefs().Get(keys::TotalCash), layout.cash);
   EXPECT_EQ(engine::Prefs().Get(keys::TotalUnlockedEvents_Parking), run.mission + 1);
   RecordProperty("driven_seconds", std::to_string(driven));
+}
+
+// The car stood still in the bay, lined up with it, its centre `along` m from the bay's middle
+// along the bay's axis (the car's own length decides how much of it sticks out).
+void Stand(engine::CarController& car, const content::ParkingMissionLayout& l, float along) {
+  const engine::Quat heading = engine::FromEuler({0.0f, l.spotYaw, 0.0f});
+  const engine::Vec3 ground = l.spotPosition - engine::Vec3(0.0f, l.spotSize.y * 0.5f - 0.05f, 0.0f);
+  car.Teleport(ground + engine::Rotate(heading, engine::Vec3(0.0f, 0.0f, along)), heading);
+}
+
+// Half out of the bay at its far end, then at its near end, the fill never starts; lined up in
+// the middle it does (so the check can tell the two apart). Where a wall or a parked car stands
+// closer than half a car past the line, the car sticks out as far as there is room for.
+TEST_P(EveryMission, HalfOutOfTheBayTheFillDoesNotStart) {
+  const MissionRun run = GetParam();
+  StartMission();
+  Parking_Missions_Manager* c = Parking_Missions_Manager::instance.Get();
+  ASSERT_NE(c, nullptr);
+  engine::CarController* car = c->car_Controller.Get();
+  ASSERT_NE(car, nullptr);
+  c->StartVehicleEngine();
+  car->externallyDriven = true;
+  const auto* body = car->Owner()->GetInChildren<engine::BoxCollider>(true);
+  ASSERT_NE(body, nullptr);
+  const float halfCar = body->Size().z * 0.5f;
+  const auto& layout = content::LoadedParkingMissions()[static_cast<size_t>(run.mission)];
+  const float halfBay = layout.spotSize.z * 0.5f;  // the painted line at each end
+  const engine::Quat heading = engine::FromEuler({0.0f, layout.spotYaw, 0.0f});
+  const engine::Vec3 axis = engine::Rotate(heading, engine::Vec3(0.0f, 0.0f, 1.0f));
+  const engine::Vec3 ground = layout.spotPosition - engine::Vec3(0.0f, layout.spotSize.y * 0.5f, 0.0f);
+  for (float end : {1.0f, -1.0f}) {
+    engine::RaycastHit hit;
+    float room = halfCar + 1.0f;
+    if (engine::Physics::Of(*car).Raycast(ground + axis * (end * halfBay) + engine::Vec3(0.0f, 0.5f, 0.0f), axis * end, room,
+                                          engine::AllLayers, hit, engine::QueryTriggers::Ignore, car->Body()))
+      room = hit.distance;
+    const float out = std::min(halfCar, room - 0.25f);
+    ASSERT_GT(out, 0.3f) << "no room past the line at " << (end > 0 ? "the far end" : "the near end");
+    Stand(*car, layout, end * (halfBay - halfCar + out));
+    Run(1.5);
+    const char* where = end > 0 ? "out of the far end" : "out of the near end";
+    EXPECT_TRUE(c->StartFilling) << where << ": the body touches the spot's volume";
+    EXPECT_EQ(c->ParkingFillEffect->FillAmount(), 0.0f) << where << " by " << out << " m";
+    EXPECT_FALSE(c->MissionCompleteScreen->ActiveInHierarchy());
+  }
+  Stand(*car, layout, 0.0f);
+  Run(1.0);
+  EXPECT_GT(c->ParkingFillEffect->FillAmount(), 0.2f) << "in the middle of the bay the fill runs";
 }
 
 std::vector<MissionRun> AllRuns() {

@@ -152,6 +152,65 @@ TEST_F(AudioTest, InactiveSourcesDoNotPlayAndHidingStops) {
   EXPECT_TRUE(s->IsPlaying());
 }
 
+std::shared_ptr<AudioClip> Level(float level, double seconds, std::string name = "level") {
+  return std::make_shared<AudioClip>(std::move(name), std::vector<float>(static_cast<size_t>(seconds * 44100), level));
+}
+
+// The bus sums what is heard: levels add, a held or paused source adds nothing, pitch and loops
+// read the clip as playback does.
+TEST_F(AudioTest, TheBusSumsTheVoicesAsTheyPlay) {
+  auto ramp = std::make_shared<AudioClip>("ramp", std::vector<float>{0.0f, 0.25f, 0.5f, 0.75f}, 4);
+  std::vector<float> out;
+  const BusVoice once{ramp.get(), 0.0, 1.0, 1.0f, false};
+  SumVoices(std::vector<BusVoice>{once}, 4, 6, out);
+  EXPECT_EQ(out, (std::vector<float>{0.0f, 0.25f, 0.5f, 0.75f, 0.0f, 0.0f})) << "ends with its clip";
+  const BusVoice looped{ramp.get(), 0.5, 2.0, 0.5f, true};  // from the middle, twice as fast, at half level
+  SumVoices(std::vector<BusVoice>{looped, once}, 4, 3, out);
+  EXPECT_EQ(out, (std::vector<float>{0.25f, 0.25f, 0.75f}));
+}
+
+TEST_F(AudioTest, TheLimiterKeepsTheSumUnderFullScaleAndRecovers) {
+  MasterLimiter limiter;
+  std::vector<float> loud(735, 1.8f);  // two full voices at 0.9
+  EXPECT_NEAR(limiter.Process(loud, 1.0 / 60.0), limiter.ceiling / 1.8f, 1e-6f);
+  EXPECT_NEAR(*std::max_element(loud.begin(), loud.end()), limiter.ceiling, 1e-6f);
+  std::vector<float> quiet(735, 0.2f);
+  const float after = limiter.Process(quiet, 1.0 / 60.0);
+  EXPECT_GT(after, limiter.ceiling / 1.8f) << "coming back up";
+  EXPECT_LT(after, 1.0f) << "smoothly, not at once";
+  for (int i = 0; i < 120; ++i) {
+    quiet.assign(735, 0.2f);
+    limiter.Process(quiet, 1.0 / 60.0);
+  }
+  EXPECT_NEAR(limiter.Gain(), 1.0f, 1e-3f);
+  EXPECT_NEAR(quiet[0], 0.2f, 1e-3f) << "a quiet mix passes untouched";
+}
+
+// Metered, two loud sources together would clip; the limited mix does not, and the meter says so.
+TEST_F(AudioTest, TheMeterReadsTheLimitedMixEachFrame) {
+  auto& audio = e.GetService<AudioSystem>();
+  Frames(1);
+  EXPECT_EQ(audio.Meter().samples, 0u) << "off until switched on";
+  audio.SetMetering(true);
+  AudioSource* music = Source(Level(0.8f, 2.0, "music"), "music");
+  AudioSource* hit = Source(Level(0.7f, 0.5, "hit"), "hit");
+  music->Play();
+  Frames(2, 1.0 / 60.0);
+  EXPECT_NEAR(audio.Meter().peak, 0.8f, 1e-5f);
+  hit->Play();
+  Frames(10, 1.0 / 60.0);
+  EXPECT_NEAR(audio.UnlimitedMeter().peak, 1.5f, 1e-5f);
+  EXPECT_GT(audio.UnlimitedMeter().fullScale, 0u);
+  EXPECT_LE(audio.Meter().peak, audio.Limiter().ceiling + 1e-6f);
+  EXPECT_EQ(audio.Meter().fullScale, 0u);
+  EXPECT_NEAR(static_cast<double>(audio.Meter().samples), 12.0 * 735.0, 1.0) << "a frame's worth each frame";
+  // Paused by the listener: nothing is heard, nothing moves on.
+  e.GetService<AudioListenerState>().SetPaused(true);
+  Frames(3, 1.0 / 60.0);
+  EXPECT_EQ(audio.Meter().lastPeak, 0.0f);
+  e.GetService<AudioListenerState>().SetPaused(false);
+}
+
 TEST_F(AudioTest, DecibelConversions) {
   const struct {
     float linear, dB;

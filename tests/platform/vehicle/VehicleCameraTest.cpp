@@ -2,6 +2,7 @@
 // switches through the game's links, and the dashboard's speed label.
 #include "VehicleTestUtil.h"
 
+#include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Graphics.h"
 #include "platform/vehicle/VehicleCamera.h"
@@ -146,8 +147,54 @@ TEST_F(CameraTest, HoodAndCinematicViewsUseTheirPointAndLens) {
   EXPECT_NEAR(Distance(cam->GetTransform().Position(), Pos(car)), std::sqrt(8.0f * 8.0f + 2.4f * 2.4f), 0.1f);
   cam->SetViewMode(VehicleCameraMode::Hood);
   Steps(1);
-  EXPECT_LT(Distance(cam->GetTransform().Position(), car->Owner()->FindDescendant("HoodCamera")->GetTransform().Position()), 1e-4f);
   EXPECT_EQ(cam->EngineCamera()->fieldOfView, cam->hoodFieldOfView);
+}
+
+// The hood view stands over the front edge of the body and looks down the road: the car's own
+// body stays out of the middle of the view and the road ahead is in it.
+TEST_F(CameraTest, TheHoodViewLooksDownTheRoadFromAboveTheHoodsFrontEdge) {
+  Steps(1);
+  cam->SetViewMode(VehicleCameraMode::Hood);
+  Steps(1);
+  const CarBody body{};
+  const Transform& ct = car->GetTransform();
+  const Vec3 local = engine::Rotate(Inverse(ct.Rotation()), cam->GetTransform().Position() - Pos(car));
+  EXPECT_NEAR(local.z, body.length * 0.5f - cam->hoodSetBack, 0.05f) << "over the front edge";
+  EXPECT_NEAR(local.y, body.rideHeight + body.height + cam->hoodEyeHeight, 0.1f) << "above the hood";
+  const Vec3 look = cam->GetTransform().Forward();
+  EXPECT_GT(glm::dot(look, ct.Forward()), 0.99f) << "down the lane";
+  EXPECT_LT(look.y, 0.0f) << "tipped a little down";
+  const Vec2 screen(1280.0f, 720.0f);
+  Camera* lens = cam->EngineCamera();
+  const Vec3 ahead = lens->WorldToScreen(Pos(car) + ct.Forward() * 15.0f, screen);
+  EXPECT_GT(ahead.z, 0.0f);
+  EXPECT_GT(ahead.y, screen.y * 0.2f) << "the road 15 m ahead is well up in the view, not under the hood";
+  EXPECT_LT(ahead.y, screen.y * 0.55f);
+  // Nothing of the car stands between the eye and the road from 4 m ahead on (the old hood point,
+  // just over the body's top, saw the hood there).
+  for (float out : {4.0f, 8.0f, 15.0f}) {
+    RaycastHit hit;
+    const Vec3 road = Pos(car) + ct.Forward() * out + Vec3(0.0f, 0.1f, 0.0f);
+    EXPECT_FALSE(Physics::Of(*cam).Linecast(cam->GetTransform().Position(), road, AllLayers, hit, QueryTriggers::Ignore))
+        << out << " m ahead is hidden by " << (hit.object ? hit.object->Name() : "?");
+  }
+}
+
+TEST_F(CameraTest, AShakeWobblesTheCameraAndDiesAway) {
+  Seconds(1);
+  EXPECT_FALSE(cam->Shaking());
+  cam->Shake(0.2f, 0.3f);
+  cam->Shake(0.05f, 2.0f);  // weaker: the strong one goes on
+  EXPECT_TRUE(cam->Shaking());
+  Steps(2);
+  EXPECT_GT(cam->ShakeOffset(), 0.0f);
+  EXPECT_LE(cam->ShakeOffset(), 0.2f * std::sqrt(2.0f));
+  Seconds(0.4);
+  EXPECT_FALSE(cam->Shaking()) << "over after its 0.3 s";
+  EXPECT_EQ(cam->ShakeOffset(), 0.0f);
+  cam->Shake(0.0f, 1.0f);
+  cam->Shake(0.1f, -1.0f);
+  EXPECT_FALSE(cam->Shaking()) << "nothing to shake by";
 }
 
 TEST_F(CameraTest, BrakeLightsFollowTheBrakeButNotInTheGarage) {
