@@ -175,14 +175,17 @@ SceneObject* Mission(SceneObject* parent, const ParkingMissionLayout& l, int n) 
 // The guidance on the driving screen: the mission's title and goal until the engine starts, and
 // the pointer at the screen's edge towards a spot out of sight (placed by the mission's handler).
 void Guidance(SceneObject* canvas, Parking_Missions_Manager* controller) {
-  engine::Image* intro = ui::MakePanel(canvas, "MissionIntro", ui::At({0.5f, 1.0f}, {0.0f, -330.0f}, {1100.0f, 190.0f}),
+  // The intro gives up the banner strips and moves out of a medium rectangle's way.
+  SceneObject* area = ui::MakeSafeArea(canvas, "GuidanceSafeArea");
+  engine::Image* intro = ui::MakePanel(area, "MissionIntro", ui::At({0.5f, 1.0f}, {0.0f, -190.0f}, {640.0f, 270.0f}),
                                        engine::Color{0.035f, 0.04f, 0.055f, 0.8f});
   intro->raycastTarget = false;
+  ui::KeepClear(intro->Owner())->moveUpDown = false;  // below it lies the engine-start button
   controller->MissionIntro = intro->Owner();
-  controller->MissionTitle_Txt = ui::MakeLabel(intro->Owner(), "MissionTitle_Txt", "", ui::text_size::Heading,
-                                               ui::At({0.5f, 1.0f}, {0.0f, -60.0f}, {1060.0f, 90.0f}), ui::palette::Text, true);
+  controller->MissionTitle_Txt = ui::MakeLabel(intro->Owner(), "MissionTitle_Txt", "", ui::text_size::Button,
+                                               ui::At({0.5f, 1.0f}, {0.0f, -75.0f}, {600.0f, 120.0f}), ui::palette::Text, true);
   controller->MissionGoal_Txt = ui::MakeLabel(intro->Owner(), "MissionGoal_Txt", "", ui::text_size::Body,
-                                              ui::At({0.5f, 0.0f}, {0.0f, 45.0f}, {1060.0f, 60.0f}), ui::palette::TextMuted);
+                                              ui::At({0.5f, 0.0f}, {0.0f, 70.0f}, {600.0f, 110.0f}), ui::palette::TextMuted);
   engine::Image* pointer = ui::MakePanel(canvas, "BayPointer", ui::At({0.5f, 0.5f}, {0.0f, 0.0f}, {90.0f, 44.0f}), ui::palette::Accent);
   pointer->raycastTarget = false;
   ui::MakeLabel(pointer->Owner(), "Tip", ">", ui::text_size::Body, ui::Centered({0.0f, 0.0f}, {90.0f, 44.0f}), ui::palette::TextOnAccent);
