@@ -2,12 +2,11 @@
 // plays the edited mission; a refused file stops the start with exit status 2 and a message that
 // names the file, the mission and the member.
 #include "content/ParkingMissions.h"
+#include "tests/app/Process.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -35,12 +34,10 @@ class ContentDir : public ::testing::Test {
   // Runs the game headless with the designer's folder and `script`; the exit status.
   int Run(const std::string& script) {
     std::ofstream(dir_ / "s.play") << script;
-    const std::string command = std::string("'") + BACKLOT_EXE + "' --headless --data-dir '" + (dir_ / "data").string() +
-                                "' --content-dir '" + (dir_ / "designs").string() + "' --start-scene Gameplay_Parking --script '" +
-                                (dir_ / "s.play").string() + "' >'" + (dir_ / "out.txt").string() + "' 2>'" +
-                                (dir_ / "err.txt").string() + "'";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return apptest::RunProcess({BACKLOT_EXE, "--headless", "--data-dir", (dir_ / "data").string(), "--content-dir",
+                                (dir_ / "designs").string(), "--start-scene", "Gameplay_Parking", "--script",
+                                (dir_ / "s.play").string()},
+                               {(dir_ / "out.txt").string(), (dir_ / "err.txt").string()});
   }
   std::string Read(const char* file) {
     std::ifstream in(dir_ / file);

@@ -1,6 +1,7 @@
 // The playtest language and the headless driver, end to end through the real executable where
 // the exit status or a process kill matters.
 #include "app/Playtest.h"
+#include "tests/app/Process.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -118,29 +119,10 @@ class BacklotProcess : public ::testing::Test {
     return a;
   }
   static pid_t Spawn(const std::vector<std::string>& args, const std::string& out, const std::string& err = "/dev/null") {
-    pid_t pid = fork();
-    if (pid == 0) {
-      // No display for the child: a run without --headless must refuse rather than open a window.
-      unsetenv("DISPLAY");
-      unsetenv("WAYLAND_DISPLAY");
-      unsetenv("SDL_VIDEODRIVER");
-      FILE* f = freopen(out.c_str(), "w", stdout);
-      (void)f;
-      FILE* g = freopen(err.c_str(), "w", stderr);
-      (void)g;
-      std::vector<char*> argv;
-      for (auto& s : args) argv.push_back(const_cast<char*>(s.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    return pid;
+    return apptest::SpawnProcess(args, {out, err});
   }
   int Run(const std::vector<std::string>& args) {
-    pid_t pid = Spawn(args, (dir / "out.txt").string(), (dir / "err.txt").string());
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return apptest::RunProcess(args, {(dir / "out.txt").string(), (dir / "err.txt").string()});
   }
   std::string Output() { return ReadFile(dir / "out.txt"); }
   // What the run wrote to standard error (the failure message), without the log lines.

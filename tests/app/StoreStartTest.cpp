@@ -2,12 +2,12 @@
 // folder that cannot be written, a full disk, a second copy of the game, a user's own files.
 #include "platform/storage/PrefStore.h"
 #include "platform/storage/Prefs.h"
+#include "tests/app/Process.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sqlite3.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,12 +44,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   return out;
 }
 
-// How a child is started: as another user, with a file-size limit (a full disk).
-struct ChildSetup {
-  uid_t user = 0;           // 0: as we are
-  bool fullDisk = false;    // no file of the child can grow by a byte
-  std::string out = "/dev/null", err = "/dev/null";
-};
+using apptest::ChildSetup;
 
 class StoreStart : public ::testing::Test {
  protected:
@@ -73,37 +68,11 @@ class StoreStart : public ::testing::Test {
     return path;
   }
   pid_t Spawn(const std::string& script, const ChildSetup& setup = {}) {
-    const std::vector<std::string> args = {BACKLOT_EXE, "--headless", "--data-dir", data().string(),
-                                           "--script", script};
-    pid_t pid = fork();
-    if (pid == 0) {
-      unsetenv("DISPLAY");
-      FILE* f = freopen(setup.out.c_str(), "w", stdout);
-      FILE* g = freopen(setup.err.c_str(), "w", stderr);
-      (void)f;
-      (void)g;
-      if (setup.fullDisk) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit none{0, 0};
-        setrlimit(RLIMIT_FSIZE, &none);
-      }
-      if (setup.user != 0 && (setgid(setup.user) != 0 || setuid(setup.user) != 0)) _exit(126);
-      std::vector<char*> argv;
-      for (auto& s : args) argv.push_back(const_cast<char*>(s.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    return pid;
-  }
-  static int Wait(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return apptest::SpawnProcess({BACKLOT_EXE, "--headless", "--data-dir", data().string(), "--script", script}, setup);
   }
   int Run(const std::string& script, ChildSetup setup = {}) {
     if (setup.err == "/dev/null") setup.err = (dir / "err.txt").string();
-    return Wait(Spawn(script, setup));
+    return apptest::WaitExitStatus(Spawn(script, setup));
   }
   // The error lines of the last Run about the store (the game logs others of its own on every
   // run: the ads stand-ins, say).
@@ -230,7 +199,7 @@ TEST_F(StoreStart, SecondCopyOnTheSameFolderExitsAndTheFirstLosesNothing) {
   ASSERT_TRUE(held) << "the first copy never locked its folder";
   ChildSetup second;
   second.err = (dir / "second.txt").string();
-  EXPECT_EQ(Wait(Spawn(Script("pref set TotalCash int 5\nframes 2\n"), second)), 2);
+  EXPECT_EQ(apptest::WaitExitStatus(Spawn(Script("pref set TotalCash int 5\nframes 2\n"), second)), 2);
   const std::string said = ReadFile(dir / "second.txt");
   EXPECT_NE(said.find("another copy of the game is running on the data folder " + data().string()),
             std::string::npos)
@@ -251,7 +220,7 @@ TEST_F(StoreStart, SecondCopyOnTheSameFolderExitsAndTheFirstLosesNothing) {
   }
   EXPECT_EQ(value, "1000");
   ::kill(first, SIGKILL);
-  EXPECT_EQ(Wait(first), -1);
+  EXPECT_EQ(apptest::WaitExitStatus(first), -1);
   engine::PrefStore store;
   ASSERT_TRUE(store.Open((data() / "prefs.db").string()));
   EXPECT_EQ(store.GetInt("TotalCash"), 1000);
