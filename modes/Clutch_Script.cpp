@@ -3,18 +3,12 @@
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/log/Log.h"
-#include "platform/physics/RigidBody.h"
 
 #include <cmath>
 
 namespace backlot {
 
-void Clutch_Script::OnStart() {
-  auto* body = Owner()->Get<engine::RigidBody>();
-  if (!body || !body->IsKinematic())
-    engine::log::Error("Clutch_Script on {}: no kinematic RigidBody; it spins as hand-moved scenery and pushes nothing",
-                       Owner()->Path());
-}
+void Clutch_Script::OnStart() { RequireKinematicBody(*this, "Clutch_Script", "spins"); }
 
 bool Clutch_Script::Spin(double time, engine::Quat& out) {
   // tan of a float time stays below about 2.3e7 in size; in double the product never overflows,
@@ -32,22 +26,19 @@ bool Clutch_Script::Spin(double time, engine::Quat& out) {
 }
 
 void Clutch_Script::OnPhysicsStep() {
-  if (!shown_) return;  // the first frame places it
+  const std::optional<double> time = clock_.StepTime();
+  if (!time) return;  // the first frame places it
   engine::Quat r;
-  if (Spin(shownTimer_ + (engine::GameClock().GameTime() - shownAt_), r)) GetTransform().SetRotation(r);
+  if (Spin(*time, r)) GetTransform().SetRotation(r);
 }
 
 void Clutch_Script::OnFrame() {
   engine::Quat r;
   if (Spin(timer, r)) GetTransform().SetRotation(r);
-  shown_ = true;
-  shownTimer_ = timer;
-  shownAt_ = engine::GameClock().GameTime();
+  clock_.Placed(timer);
   timer += engine::GameClock().Delta();
 }
 
-// Shown again, the body waits for the first frame's pose instead of jumping ahead by the time
-// it was away.
-void Clutch_Script::OnDisable() { shown_ = false; }
+void Clutch_Script::OnDisable() { clock_.Hidden(); }
 
 }  // namespace backlot

@@ -6,6 +6,7 @@
 // gives the part (or what it strikes) a non-finite pose.
 //
 // The part's kinematic body follows the same curve on the physics clock each physics step.
+#include "modes/FrameCurve.h"
 #include "platform/core/Component.h"
 #include "platform/math/Math.h"
 
@@ -25,9 +26,7 @@ class Clutch_Script : public engine::Component {
   // The spin at `time`; false (after one error line) when the numbers are not finite.
   bool Spin(double time, engine::Quat& out);
 
-  bool shown_ = false;       // a frame has placed the part
-  double shownTimer_ = 0.0;  // the timer of the last frame's pose
-  double shownAt_ = 0.0;     // game time of that frame
+  FrameCurveClock clock_;
   bool reported_ = false;
 };
 

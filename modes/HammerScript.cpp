@@ -5,18 +5,12 @@
 #include "platform/core/Fields.h"
 #include "platform/core/SceneObject.h"
 #include "platform/log/Log.h"
-#include "platform/physics/RigidBody.h"
 
 #include <cmath>
 
 namespace backlot {
 
-void HammerScript::OnStart() {
-  auto* body = Owner()->Get<engine::RigidBody>();
-  if (!body || !body->IsKinematic())
-    engine::log::Error("HammerScript on {}: no kinematic RigidBody; it swings as hand-moved scenery and pushes nothing",
-                       Owner()->Path());
-}
+void HammerScript::OnStart() { RequireKinematicBody(*this, "HammerScript", "swings"); }
 
 bool HammerScript::Swing(double time, engine::Quat& out) {
   const double degrees = std::sin(time) * static_cast<double>(rotation);
@@ -32,10 +26,10 @@ bool HammerScript::Swing(double time, engine::Quat& out) {
 }
 
 void HammerScript::OnPhysicsStep() {
-  if (!shown_) return;  // the first frame places it
+  const std::optional<double> time = clock_.StepTime();
+  if (!time) return;  // the first frame places it
   engine::Quat r;
-  // The physics clock runs ahead of the last frame by up to a frame.
-  if (Swing(shownTimer_ + (engine::GameClock().GameTime() - shownAt_), r)) GetTransform().SetRotation(r);
+  if (Swing(*time, r)) GetTransform().SetRotation(r);
 }
 
 void HammerScript::OnFrame() {
@@ -46,15 +40,11 @@ void HammerScript::OnFrame() {
     if (sound && engine::Approximately(r, angleForAudio_0)) sound->Play();
     if (sound && engine::Approximately(r, angleForAudio_1)) sound->Play();
   }
-  shown_ = true;
-  shownTimer_ = timer;
-  shownAt_ = engine::GameClock().GameTime();
+  clock_.Placed(timer);
   timer += engine::GameClock().Delta();
 }
 
-// Shown again, the body waits for the first frame's pose instead of jumping ahead by the time
-// it was away.
-void HammerScript::OnDisable() { shown_ = false; }
+void HammerScript::OnDisable() { clock_.Hidden(); }
 
 void HammerScript::ListReferences(engine::ReferenceList& refs) { refs.Add("aud", aud); }
 

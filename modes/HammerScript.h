@@ -6,6 +6,7 @@
 //
 // The hammer's kinematic body follows the same swing on the physics clock each physics step, so
 // each world step sees the swing's own motion and pushes with its true speed.
+#include "modes/FrameCurve.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/math/Math.h"
@@ -34,9 +35,7 @@ class HammerScript : public engine::Component {
   // The swing at `time`; false (after one error line) when the numbers are not finite.
   bool Swing(double time, engine::Quat& out);
 
-  bool shown_ = false;       // a frame has placed the hammer
-  double shownTimer_ = 0.0;  // the timer of the last frame's pose
-  double shownAt_ = 0.0;     // game time of that frame
+  FrameCurveClock clock_;
   bool reported_ = false;
 };
 
