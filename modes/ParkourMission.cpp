@@ -1,6 +1,5 @@
 #include "modes/ParkourMission.h"
 
-#include "garage/Data_Info_Handler.h"
 #include "modes/Cashcollectorstunts.h"
 #include "modes/CheckPoint_Stunts.h"
 #include "modes/FinishPoint_Parkour.h"
@@ -8,9 +7,7 @@
 #include "modes/StuntsMissionManager.h"
 #include "platform/core/SceneObject.h"
 #include "platform/log/Log.h"
-#include "platform/storage/Prefs.h"
 #include "platform/ui/Graphics.h"
-#include "shell/PrefKeys.h"
 
 #include <string>
 
@@ -53,23 +50,13 @@ void ParkourMission::AimCheckpointsAtFinish() {
 void ParkourMission::InstantiatePlayer() {
   StuntsMissionManager* controller = StuntsMissionManager::instance.Get();
   if (!controller) return;
-  Data_Info_Handler* holder = Data_Info_Handler::instance.Get();
-  if (!holder || !holder->garageData) {
-    engine::log::Error("{}: no garage catalogue to take the car from", Owner()->Name());
-    return;
-  }
-  const auto& cars = holder->garageData->Cars;
-  const int id = engine::Prefs().Get(keys::PlayerVehicleID);
-  if (id < 0 || id >= static_cast<int>(cars.size())) {
-    engine::log::Error("{}: car {} is not in the catalogue of {} cars", Owner()->Name(), id, cars.size());
-    return;
-  }
   engine::SceneObject* start = MissionStartPosition.Get();
   engine::SceneObject* at = start ? start : Owner();
-  engine::SceneObject* car = SpawnPlayerCar(cars[static_cast<size_t>(id)].name, at->GetTransform().Position(),
-                                            at->GetTransform().Rotation());
+  engine::SceneObject* car =
+      SpawnChosenPlayerCar(Owner()->Name(), at->GetTransform().Position(), at->GetTransform().Rotation());
   controller->currentPlayer = car;
-  if (car) FitCashCollector(*car);
+  if (!car) return;  // said why
+  FitCashCollector(*car);
   controller->UpdateVehicle_Physics();
 }
 

@@ -228,8 +228,8 @@ class StuntsTest : public ::testing::Test {
     m->adLoadingBG = overlay;
   }
 
-  void Play(int stored, int unlocked = 0) {
-    engine::Prefs().Set(keys::PlayerVehicleID, 0);
+  void Play(int stored, int unlocked = 0, int car = 0) {
+    engine::Prefs().Set(keys::PlayerVehicleID, car);
     engine::Prefs().Set(keys::CurrentSelectedStuntEvent, stored);
     engine::Prefs().Set(keys::TotalUnlockedEvents_Stunts, unlocked);
     e_->LoadScene("StuntsFixture");
@@ -330,6 +330,15 @@ TEST_F(StuntsTest, CourseOutsideTheListPlaysTheNearestAndItsKeysAreThePlayedOnes
 
 // The collector sits on the car, exactly the body's box: the pickup and the fail volume just
 // beside the start, well inside the scene's oversized box, are left alone.
+// A stored car outside the catalogue drives car 0, stored, with one error line.
+TEST_F(StuntsTest, ACarOutsideTheCatalogueDrivesCarZero) {
+  Play(0, 0, 99);
+  ASSERT_TRUE(C().currentPlayer);
+  EXPECT_EQ(engine::Prefs().Get(keys::PlayerVehicleID), 0);
+  EXPECT_NE(C().car_Controller.Get(), nullptr);
+  EXPECT_TRUE(LoggedError("the stored car id PlayerVehicleID 99 is not one of the"));
+}
+
 TEST_F(StuntsTest, CollectorIsFittedToTheCarsBodySoVolumesFireOnlyForTheCar) {
   Play(0);
   auto* collector = e_->FindComponent<Cashcollectorstunts>();
