@@ -1,0 +1,82 @@
+#pragma once
+// A city's roads as a directed graph, for the cars that drive them on their own (traffic, police)
+// and for the built-in driver.
+//
+// Nodes are points on the road surface (y is the road height). A lane runs from one node to
+// another in one direction, along the right-hand side of its road; a two-way street is two lanes,
+// one each way, between the same nodes. A junction is a node where lanes of more than one road
+// meet; lanes of lower rank give way to lanes of higher rank there (side streets to avenues).
+// Pavements are their own lanes (kind Pavement), never used by cars.
+//
+// The city's content builds the graph once when the scene is built; nothing changes it afterwards.
+#include "platform/core/Component.h"
+#include "platform/math/Math.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+enum class RoadKind : std::uint8_t {
+  Street,    // side streets: give way at junctions
+  Avenue,    // the long straight roads
+  Ring,      // the road round the city
+  Pavement,  // people only
+};
+
+// Higher ranks have right of way at a junction.
+constexpr int RoadRank(RoadKind kind) {
+  switch (kind) {
+    case RoadKind::Street: return 0;
+    case RoadKind::Avenue: return 2;
+    case RoadKind::Ring: return 1;
+    case RoadKind::Pavement: return -1;
+  }
+  return 0;
+}
+
+struct RoadNode {
+  Vec3 position{0.0f};  // m, on the road surface
+  bool junction = false;
+};
+
+struct RoadLane {
+  int from = 0;              // node index
+  int to = 0;                // node index
+  RoadKind kind = RoadKind::Street;
+  float speedLimitKmh = 50.0f;
+  float width = 3.5f;        // m
+};
+
+class RoadGraph {
+ public:
+  int AddNode(Vec3 position, bool junction = false) {
+    nodes_.push_back({position, junction});
+    return static_cast<int>(nodes_.size()) - 1;
+  }
+  int AddLane(int from, int to, RoadKind kind, float speedLimitKmh, float width = 3.5f) {
+    lanes_.push_back({from, to, kind, speedLimitKmh, width});
+    return static_cast<int>(lanes_.size()) - 1;
+  }
+  // A two-way road: a lane each way. Returns the index of the first (from → to).
+  int AddRoad(int a, int b, RoadKind kind, float speedLimitKmh, float width = 3.5f) {
+    const int first = AddLane(a, b, kind, speedLimitKmh, width);
+    AddLane(b, a, kind, speedLimitKmh, width);
+    return first;
+  }
+
+  const std::vector<RoadNode>& Nodes() const { return nodes_; }
+  const std::vector<RoadLane>& Lanes() const { return lanes_; }
+
+ private:
+  std::vector<RoadNode> nodes_;
+  std::vector<RoadLane> lanes_;
+};
+
+// The scene's road graph, on the object "RoadNetwork" of a city scene.
+class RoadNetwork final : public Component {
+ public:
+  RoadGraph graph;
+};
+
+}  // namespace engine
