@@ -1,6 +1,7 @@
 #include "content/ContentFiles.h"
 
 #include "content/ParkingMissions.h"
+#include "content/StuntCourses.h"
 #include "content/cars/CarContent.h"
 #include "platform/log/Log.h"
 #include "platform/storage/Files.h"
@@ -24,6 +25,7 @@ constexpr ContentFile kFiles[] = {
     {"wheels.json", &cars::ShippedWheelsJson},
     {"cars.json", &cars::ShippedCarsJson},
     {"parking.json", &ShippedParkingJson},
+    {"stunts.json", &ShippedStuntsJson},
 };
 
 // A file's text and its name in messages.
@@ -78,14 +80,18 @@ bool LoadContent(const std::string& folder, std::string* error) {
   const Loaded& wheels = files["wheels.json"];
   const Loaded& carsFile = files["cars.json"];
   const Loaded& parking = files["parking.json"];
+  const Loaded& stunts = files["stunts.json"];
   std::string why;
   auto garageContent = cars::ParseGarageContent({garage.text, garage.name}, {wheels.text, wheels.name},
                                                 {carsFile.text, carsFile.name}, &why);
   if (!garageContent) return fail(why);
   auto missions = ParseParkingMissions(parking.text, &why, parking.name);
   if (!missions) return fail(why);
+  auto courses = ParseStuntCourses(stunts.text, &why, stunts.name);
+  if (!courses) return fail(why);
   cars::UseGarageContent(std::move(*garageContent));
   UseParkingMissions(std::move(*missions));
+  UseStuntCourses(std::move(*courses));
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include "content/ContentFiles.h"
 #include "content/ContentReader.h"
 #include "content/ParkingMissions.h"
+#include "content/StuntCourses.h"
 #include "content/cars/CarContent.h"
 #include "platform/log/Log.h"
 #include "tests/support/TestSupport.h"
@@ -100,6 +101,20 @@ TEST(ParkingFile, RefusedFilesNameTheFileTheMissionAndTheMember) {
   EXPECT_EQ(error.rfind("/designs/parking.json: not valid JSON", 0), 0u) << error;
 }
 
+// The stunt courses file: the shipped one reads, and a refusal names the course and the member.
+TEST(StuntsFile, ShippedCoursesReadAndRefusalsNameTheCourse) {
+  std::string error;
+  auto courses = ParseStuntCourses(ShippedStuntsJson(), &error);
+  ASSERT_TRUE(courses) << error;
+  ASSERT_GE(courses->size(), 8u);
+  EXPECT_EQ((*courses)[0].cash, 500);
+  EXPECT_EQ((*courses)[0].diamond, 2);
+  EXPECT_FALSE(ParseStuntCourses(R"({"courses": [{"name": "A", "reward": {"cash": -5, "diamond": 0}}]})", &error));
+  EXPECT_EQ(error, "stunts.json: course 0: reward: member 'cash' must lie between 0 and 1000000 (it is -5)");
+  EXPECT_FALSE(ParseStuntCourses(R"({"courses": [{"name": "A", "rewrd": {}}]})", &error));
+  EXPECT_EQ(error, "stunts.json: course 0: member 'rewrd' is not a known member");
+}
+
 // A designer's folder: the files in it stand in for the built-in copies; the others stay built in.
 class ContentFolder : public ::testing::Test {
  protected:
@@ -133,14 +148,19 @@ TEST_F(ContentFolder, ARefusedFileNamesItsPathAndLeavesTheContentInPlay) {
     const char* file;
     std::string text;
     std::string message;
-  } cases[] = {
+  };
+  // The refusal of a misspelt file lists every content file the game reads.
+  std::string known;
+  for (std::string_view name : ContentFileNames()) known += (known.empty() ? "" : ", ") + std::string(name);
+  ASSERT_NE(known.find("garage.json, wheels.json, cars.json, parking.json"), std::string::npos) << known;
+  const Case cases[] = {
       {"parking.json", EditedParking(R"("obstacles": [
         {"kind": "car")", R"("obstacels": [
         {"kind": "car")"),
        (dir_ / "parking.json").string() + ": mission 1: member 'obstacels' is not a known member"},
       {"wheels.json", "{\"tireWidths\": [0.2, 0.2, 0.2, 0.2], \"wheels\": {}}",
        (dir_ / "wheels.json").string() + ": member 'wheels' must be a list, not object"},
-      {"parkng.json", "{}", (dir_ / "parkng.json").string() + ": not a content file (they are garage.json, wheels.json, cars.json, parking.json)"},
+      {"parkng.json", "{}", (dir_ / "parkng.json").string() + ": not a content file (they are " + known + ")"},
   };
   for (const Case& c : cases) {
     fs::remove_all(dir_);
