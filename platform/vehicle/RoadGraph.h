@@ -13,6 +13,7 @@
 #include "platform/math/Math.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace engine {
@@ -51,10 +52,12 @@ struct RoadLane {
 class RoadGraph {
  public:
   int AddNode(Vec3 position, bool junction = false) {
+    indexed_ = false;
     nodes_.push_back({position, junction});
     return static_cast<int>(nodes_.size()) - 1;
   }
   int AddLane(int from, int to, RoadKind kind, float speedLimitKmh, float width = 3.5f) {
+    indexed_ = false;
     lanes_.push_back({from, to, kind, speedLimitKmh, width});
     return static_cast<int>(lanes_.size()) - 1;
   }
@@ -68,9 +71,29 @@ class RoadGraph {
   const std::vector<RoadNode>& Nodes() const { return nodes_; }
   const std::vector<RoadLane>& Lanes() const { return lanes_; }
 
+  // --- queries (cars only: pavements are never driven) ---------------------------------------
+  static constexpr int None = -1;
+
+  // The node a car lane starts or ends at nearest to `point` (on the ground plane); None in a
+  // graph without car lanes.
+  int NearestNode(Vec3 point) const;
+  // The car lanes leaving `node`, by lane index.
+  const std::vector<int>& LanesFrom(int node) const;
+  // m, from node to node along the ground plane.
+  float LaneLength(int lane) const;
+  // The shortest way by car lanes from node `from` to node `to`, as the nodes passed, both ends
+  // included ({from} when they are the same); empty when `to` cannot be reached or either is not
+  // a node.
+  std::vector<int> Route(int from, int to) const;
+
  private:
+  void BuildIndex() const;
+
   std::vector<RoadNode> nodes_;
   std::vector<RoadLane> lanes_;
+  // Outgoing car lanes per node, rebuilt on the first query after a change.
+  mutable std::vector<std::vector<int>> outgoing_;
+  mutable bool indexed_ = false;
 };
 
 // The scene's road graph, on the object "RoadNetwork" of a city scene.
