@@ -31,6 +31,8 @@
 #include "platform/vehicle/VehicleCamera.h"
 #include "platform/vehicle/VehicleDashboard.h"
 #include "platform/vehicle/VehicleSceneManager.h"
+#include "settings/AdaptiveQuality.h"
+#include "settings/FrameMonitors.h"
 
 #include <fmt/format.h>
 #include <algorithm>
@@ -389,6 +391,25 @@ void BuildParking(engine::Scene&) {
   controller->FailedAudio = failed;
   controller->ImpactAudio = impact;
   Guidance(canvas, controller);
+
+  // Adaptive quality, with its readout in the corner under the gauge (outside the controls, so
+  // it stays up in the pause too).
+  auto* adaptive = e.CreateObject("AdaptiveQuality")->Add<AdaptiveQuality>();
+  adaptive->TargetFPS_min = 30.0f;
+  adaptive->TargetFPS_max = 50.0f;
+  adaptive->ShowDebugLog = true;
+  engine::Image* debugger = ui::MakePanel(hud, "Debugger", ui::At({0.0f, 1.0f}, {190.0f, -215.0f}, {300.0f, 96.0f}), ui::palette::HudPlate);
+  debugger->raycastTarget = false;
+  ui::KeepClear(debugger->Owner())->moveUpDown = false;
+  for (auto [name, y] : {std::pair{"FPSDisplay", 22.0f}, std::pair{"QualityDetector", -22.0f}}) {
+    engine::Text* line = ui::MakeLabel(debugger->Owner(), name, "", ui::text_size::Caption, ui::Centered({0.0f, y}, {270.0f, 40.0f}),
+                                       ui::palette::Text);
+    line->alignment = engine::TextAlignment::MiddleLeft;
+  }
+  debugger->Owner()->FindChild("FPSDisplay")->Add<FPSDisplay>();
+  debugger->Owner()->FindChild("QualityDetector")->Add<QualityDetector>();
+  adaptive->Debugger = debugger->Owner();
+  debugger->Owner()->Hide();
 
   AddLoader();
 }
