@@ -25,7 +25,7 @@ using ui::Centered;
 namespace {
 
 constexpr Vec2 kCardSize{1400.0f, 820.0f};
-constexpr float kLeftColumn = -350.0f, kRightColumn = 350.0f;  // column centres on the card
+constexpr float kLeftEdge = -640.0f, kRightEdge = 40.0f;  // where the two columns begin, 60 units in from the card's edge
 constexpr Vec2 kSchemeTile{150.0f, 110.0f};
 constexpr engine::Color kIconInk{0.118f, 0.133f, 0.176f, 1.0f};  // the icons on the light tiles
 
@@ -39,7 +39,7 @@ engine::Text* Caption(SceneObject* parent, std::string name, std::string text, V
 // A volume slider of the game's range (0.0001 is -80 dB, silence) with a pill track, an orange
 // fill and a round handle.
 engine::Slider* VolumeSlider(SceneObject* parent, std::string name, Vec2 at, float sceneValue) {
-  const Vec2 size{440.0f, 30.0f};
+  const Vec2 size{380.0f, 30.0f};
   SceneObject* object = ui::MakeRect(parent, std::move(name), Centered(at, size));
   auto* look = object->Add<ui::PanelLook>();
   look->cornerRadius = size.y * 0.5f;
@@ -72,8 +72,8 @@ void AddPulse(SceneObject* label) {
 // A cycling button: a caption on the left, the button on the right whose label is `labelName`.
 engine::Button* CyclingButton(SceneObject* card, std::string name, std::string caption, std::string labelName, float y,
                               engine::Ref<engine::Text>& label) {
-  Caption(card, name + "_Caption", std::move(caption), {kRightColumn - 180.0f, y}, {330.0f, 70.0f});
-  engine::Button* button = ui::MakeButton(card, std::move(name), "", Centered({kRightColumn + 190.0f, y}, {300.0f, 100.0f}), false);
+  Caption(card, name + "_Caption", std::move(caption), {kRightEdge + 150.0f, y}, {300.0f, 70.0f});
+  engine::Button* button = ui::MakeButton(card, std::move(name), "", Centered({kRightEdge + 460.0f, y}, {280.0f, 100.0f}), false);
   if (SceneObject* text = button->Owner()->FindChild("Caption")) {
     text->SetName(std::move(labelName));
     text->Get<engine::Text>()->fontSize = ui::text_size::Body;
@@ -157,7 +157,7 @@ void AddSettingsContent(SceneObject* settingsPanel) {
   engine::Ref<Settings_Handler> target(handler);
 
   // Sound: the scene values are the first-run volumes.
-  Caption(card, "SoundHeading", "SOUND", {kLeftColumn - 240.0f, 260.0f}, {400.0f, 60.0f}, ui::text_size::Body,
+  Caption(card, "SoundHeading", "SOUND", {kLeftEdge + 200.0f, 260.0f}, {400.0f, 60.0f}, ui::text_size::Body,
           ui::palette::TextMuted);
   struct Channel {
     const char* slider;
@@ -174,8 +174,8 @@ void AddSettingsContent(SceneObject* settingsPanel) {
   };
   float y = 175.0f;
   for (const Channel& c : channels) {
-    Caption(card, std::string(c.slider) + "_Caption", c.caption, {kLeftColumn - 240.0f, y}, {220.0f, 70.0f});
-    engine::Slider* slider = VolumeSlider(card, c.slider, {kLeftColumn + 90.0f, y}, c.sceneValue);
+    Caption(card, std::string(c.slider) + "_Caption", c.caption, {kLeftEdge + 100.0f, y}, {200.0f, 70.0f});
+    engine::Slider* slider = VolumeSlider(card, c.slider, {kLeftEdge + 410.0f, y}, c.sceneValue);
     slider->onValueChanged.AddListener([target, setter = c.setter](float v) {
       if (Settings_Handler* h = target.Get()) (h->*setter)(v);
     });
@@ -184,7 +184,7 @@ void AddSettingsContent(SceneObject* settingsPanel) {
   }
 
   // Graphics: each button cycles its choice and shows it on its label.
-  Caption(card, "GraphicsHeading", "GRAPHICS", {kRightColumn - 180.0f, 260.0f}, {400.0f, 60.0f}, ui::text_size::Body,
+  Caption(card, "GraphicsHeading", "GRAPHICS", {kRightEdge + 200.0f, 260.0f}, {400.0f, 60.0f}, ui::text_size::Body,
           ui::palette::TextMuted);
   ui::OnClick(*CyclingButton(card, "SetQuality", "Quality", "GraphicsQuality_Text", 175.0f, handler->GraphicsQuality_Text),
               target, &Settings_Handler::SetQuality);
@@ -194,18 +194,18 @@ void AddSettingsContent(SceneObject* settingsPanel) {
               target, &Settings_Handler::SetShadowSettings);
 
   // Controls: the chosen scheme's tile is green, with the orange plate scaled out behind it.
-  Caption(card, "ControlsHeading", "CONTROLS", {kLeftColumn - 240.0f, -185.0f}, {400.0f, 60.0f}, ui::text_size::Body,
+  Caption(card, "ControlsHeading", "CONTROLS", {kLeftEdge + 200.0f, -185.0f}, {400.0f, 60.0f}, ui::text_size::Body,
           ui::palette::TextMuted);
-  ui::OnClick(*SchemeChoice(card, "arrows_img", "ARROWS", kLeftColumn - 210.0f, DrawArrows, handler->arrows_img, handler->arrows_imgAnim),
+  ui::OnClick(*SchemeChoice(card, "arrows_img", "ARROWS", kLeftEdge + 80.0f, DrawArrows, handler->arrows_img, handler->arrows_imgAnim),
               target, &Settings_Handler::SetArrowControls);
-  ui::OnClick(*SchemeChoice(card, "steering_img", "WHEEL", kLeftColumn, DrawSteeringWheel, handler->steering_img,
+  ui::OnClick(*SchemeChoice(card, "steering_img", "WHEEL", kLeftEdge + 290.0f, DrawSteeringWheel, handler->steering_img,
                             handler->steering_imgAnim),
               target, &Settings_Handler::SetSteeringControls);
-  ui::OnClick(*SchemeChoice(card, "tilt_img", "TILT", kLeftColumn + 210.0f, DrawTilt, handler->tilt_img, handler->tilt_imgAnim),
+  ui::OnClick(*SchemeChoice(card, "tilt_img", "TILT", kLeftEdge + 500.0f, DrawTilt, handler->tilt_img, handler->tilt_imgAnim),
               target, &Settings_Handler::SetTiltControls);
 
   // The level the engine is on now, whoever chose it.
-  engine::Text* level = Caption(card, "QualityDetector", "", {kRightColumn + 10.0f, -280.0f}, {660.0f, 70.0f}, ui::text_size::Body,
+  engine::Text* level = Caption(card, "QualityDetector", "", {kRightEdge + 300.0f, -280.0f}, {600.0f, 70.0f}, ui::text_size::Body,
                                 ui::palette::TextMuted);
   level->Owner()->Add<QualityDetector>();
 }
@@ -217,7 +217,7 @@ void BuildSettingsTest(engine::Scene&) {
   SceneObject* panel = ui::MakeFill(area, "Settings_Panel");
   AddSettingsContent(panel);
   // To a driving scene, to see the chosen scheme on its controls.
-  engine::Button* drive = ui::MakeButton(area, "GoToParking", "DRIVE", ui::At({1.0f, 0.0f}, {-170.0f, 75.0f}, {260.0f, 110.0f}));
+  engine::Button* drive = ui::MakeButton(area, "GoToParking", "DRIVE", ui::At({1.0f, 1.0f}, {-150.0f, -70.0f}, {240.0f, 100.0f}));
   LoadingManager& loader = AddLoader();
   ui::OnClick(*drive, engine::Ref<LoadingManager>(&loader), &LoadingManager::LoadScene, std::string(kParkingScene));
 }

@@ -88,7 +88,7 @@ void EnsureStartupMonitors() {
     auto* canvas = root->Add<engine::Canvas>();
     canvas->sortOrder = 1000;  // over every screen, when shown
     root->Add<engine::UIRect>()->Stretch();
-    engine::SceneObject* label = e.CreateObject("FPS_Text", root);
+    engine::SceneObject* label = e.CreateObject("fpsText", root);
     auto* rect = label->Add<engine::UIRect>();
     rect->anchorMin = rect->anchorMax = engine::Vec2(1.0f, 0.0f);
     rect->sizeDelta = engine::Vec2(160.0f, 60.0f);

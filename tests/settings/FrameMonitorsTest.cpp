@@ -45,7 +45,7 @@ TEST_F(FrameMonitorsTest, ShowFpsSmoothsTheUnscaledFrameTimeAndRoundsTheRateUp) 
   {
     engine::Engine::BuildScope build(*e_);
     engine::SceneObject* o = e_->CreateObject("showFPS");
-    text = e_->CreateObject("FPS_Text", o)->Add<engine::Text>("-");
+    text = e_->CreateObject("fpsText", o)->Add<engine::Text>("-");
     fps = o->Add<showFPS>();
     fps->fpsText = text;
   }
