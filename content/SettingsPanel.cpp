@@ -72,7 +72,8 @@ void AddPulse(SceneObject* label) {
 // A cycling button: a caption on the left, the button on the right whose label is `labelName`.
 engine::Button* CyclingButton(SceneObject* card, std::string name, std::string caption, std::string labelName, float y,
                               engine::Ref<engine::Text>& label) {
-  Caption(card, name + "_Caption", std::move(caption), {kRightEdge + 150.0f, y}, {300.0f, 70.0f});
+  // Narrower than the gap, so the label's pulse (a quarter larger at first) stays clear of it.
+  Caption(card, name + "_Caption", std::move(caption), {kRightEdge + 125.0f, y}, {250.0f, 70.0f});
   engine::Button* button = ui::MakeButton(card, std::move(name), "", Centered({kRightEdge + 460.0f, y}, {280.0f, 100.0f}), false);
   if (SceneObject* text = button->Owner()->FindChild("Caption")) {
     text->SetName(std::move(labelName));
