@@ -5,6 +5,8 @@
 #include "platform/log/Log.h"
 #include "platform/render/Quality.h"
 
+#include <utility>
+
 namespace backlot {
 
 namespace {

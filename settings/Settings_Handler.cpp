@@ -12,6 +12,7 @@
 #include "shell/PrefKeys.h"
 
 #include <string>
+#include <vector>
 
 namespace backlot {
 
