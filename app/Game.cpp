@@ -9,6 +9,8 @@
 #include "platform/storage/Files.h"
 #include "platform/storage/Prefs.h"
 #include "platform/system/Application.h"
+#include "settings/FrameMonitors.h"
+#include "settings/Settings_Handler.h"
 
 #include <filesystem>
 
@@ -69,7 +71,9 @@ bool Game::Setup(std::string* error) {
 void Game::Boot() {
   if (booted_) return;
   booted_ = true;
+  ApplyStoredRenderChoices();  // the first frame is drawn with the player's anti-aliasing and shadows
   engine_->LoadScene(options_.startScene);
+  EnsureStartupMonitors();
 }
 
 void Game::Frame(double seconds) {

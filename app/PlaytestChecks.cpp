@@ -2,10 +2,12 @@
 #include "app/PlaytestCommands.h"
 
 #include "garage/VehicleRecords.h"
+#include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Screen.h"
 #include "platform/sdk/AdNetwork.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/Controls.h"
@@ -354,6 +356,27 @@ Result LayoutClean(Session& s, const Words&) {
   return std::nullopt;
 }
 
+Result Mixer(Session& s, const Words& w) {
+  const engine::AudioMixer& mixer = s.Eng().GetService<engine::AudioMixers>().Main();
+  float dB = 0.0f;
+  if (!mixer.GetFloat(w[2], dB)) {
+    std::string names;
+    for (const std::string& n : mixer.ParameterNames()) names += " " + n;
+    return Failure{fmt::format("the game mixer exposes no parameter {} (it has:{})", w[2], names)};
+  }
+  return NumberCheck(dB, w[3], w[4], "the mixer's " + w[2] + " (dB)");
+}
+
+Result ScreenMode(Session& s, const Words& w) {
+  long width = 0, height = 0;
+  if (!ParseLong(w[2], width) || !ParseLong(w[3], height)) return Failure{"use: expect screen W H full|window"};
+  if (w[4] != "full" && w[4] != "window") return Failure{"the screen is full or window, not " + w[4]};
+  const engine::Screen& screen = s.Eng().GetService<engine::Screen>();
+  const bool full = w[4] == "full";
+  if (screen.Width() == width && screen.Height() == height && screen.FullScreen() == full) return std::nullopt;
+  return Failure{fmt::format("the screen is {} x {} {}", screen.Width(), screen.Height(), screen.FullScreen() ? "full" : "window")};
+}
+
 Result NotReady(Session&, const Words& w) { return Failure{"'expect " + w[1] + "' is not available yet"}; }
 
 // name, words after it (least, most), looks at the loaded scene, handler[, why not available yet].
@@ -383,8 +406,8 @@ constexpr Command kChecks[] = {
     {"camera", 2, 2, true, Camera},
     {"sprite", 2, 2, true, NotReady, "images name no pictures in this build"},
     {"links", 2, 2, false, NotReady, "the link opener keeps no count in this build"},
-    {"mixer", 3, 3, false, NotReady, "the game mixer exposes no parameters in this build"},
-    {"screen", 3, 3, false, NotReady, "the screen model cannot be read back in this build"},
+    {"mixer", 3, 3, false, Mixer},
+    {"screen", 3, 3, false, ScreenMode},
     {"layout-clean", 0, 0, true, LayoutClean},
 };
 

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   cli.add_option("--size", windowSize, "the screen size WIDTHxHEIGHT in screen points, of the window and of the headless screen model (default 1280x720)");
   cli.add_flag("--full-screen", fullScreen, "window build: start in full screen");
   cli.add_flag("--vsync", vsync, "window build: wait for the display's refresh on every frame");
-  cli.add_flag("--frame-stats", frameStats, "window build: print where the frame time went (logic, render, swap) at the end");
+  cli.add_flag("--frame-stats", frameStats, "window build: print each second's frames and quality level, and where the frame time went (logic, render, swap) at the end");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

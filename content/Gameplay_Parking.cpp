@@ -31,6 +31,8 @@
 #include "platform/vehicle/VehicleCamera.h"
 #include "platform/vehicle/VehicleDashboard.h"
 #include "platform/vehicle/VehicleSceneManager.h"
+#include "settings/AdaptiveQuality.h"
+#include "settings/FrameMonitors.h"
 
 #include <fmt/format.h>
 #include <algorithm>
@@ -389,6 +391,23 @@ void BuildParking(engine::Scene&) {
   controller->FailedAudio = failed;
   controller->ImpactAudio = impact;
   Guidance(canvas, controller);
+
+  // Adaptive quality, with its one-line readout along the top edge, above the mission intro and
+  // clear of the centred panels (outside the controls, so it stays up in the pause too).
+  auto* adaptive = e.CreateObject("AdaptiveQuality")->Add<AdaptiveQuality>();
+  adaptive->TargetFPS_min = 30.0f;
+  adaptive->TargetFPS_max = 50.0f;
+  adaptive->ShowDebugLog = true;
+  engine::Image* debugger = ui::MakePanel(hud, "Debugger", ui::At({0.5f, 1.0f}, {0.0f, -30.0f}, {470.0f, 44.0f}), ui::palette::HudPlate);
+  debugger->raycastTarget = false;
+  ui::KeepClear(debugger->Owner())->moveUpDown = false;
+  debugger->Owner()->Get<ui::PanelLook>()->cornerRadius = 12.0f;
+  ui::MakeLabel(debugger->Owner(), "FPSDisplay", "", ui::text_size::Caption, ui::Centered({-150.0f, 0.0f}, {140.0f, 40.0f}),
+                ui::palette::Text)->Owner()->Add<FPSDisplay>();
+  ui::MakeLabel(debugger->Owner(), "QualityDetector", "", ui::text_size::Caption, ui::Centered({75.0f, 0.0f}, {300.0f, 40.0f}),
+                ui::palette::Text)->Owner()->Add<QualityDetector>();
+  adaptive->Debugger = debugger->Owner();
+  debugger->Owner()->Hide();
 
   AddLoader();
 }

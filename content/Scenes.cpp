@@ -1,5 +1,6 @@
 #include "content/Scenes.h"
 
+#include "content/SettingsPanel.h"
 #include "content/TestTrack.h"
 
 #include "content/UiKit.h"
@@ -69,6 +70,7 @@ void RegisterScenes(engine::Engine& engine) {
   engine.RegisterScene(kTestSplashCityScene, TestSplashScene(&TestSplash::Gameplay));
   engine.RegisterScene(kTestSplashStuntsScene, TestSplashScene(&TestSplash::Stunts));
   engine.RegisterScene(kDemoScene, BuildDemoScene);
+  engine.RegisterScene(kSettingsTestScene, BuildSettingsTest);
 }
 
 }  // namespace backlot::content

@@ -4,10 +4,12 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
 #include "platform/log/Log.h"
+#include "platform/render/Quality.h"
 #include "platform/system/Application.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/UIRect.h"
+#include "settings/FrameMonitors.h"
 
 #include <fmt/format.h>
 
@@ -163,11 +165,15 @@ int RunWindow(GameOptions gameOptions, WindowRunOptions options) {
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   auto& app = game.GetEngine().GetService<engine::Application>();
+  auto& quality = game.GetEngine().GetService<engine::Quality>();
+  FrameRateLog perSecond;  // --frame-stats: each second's frames and quality level as the run goes
   for (long i = 0; options.frames < 0 || i < options.frames; ++i) {
     auto now = Clock::now();
     double seconds = std::chrono::duration<double>(now - last).count();
     last = now;
     front.Frame(i == 0 ? 0.0 : seconds);
+    if (options.frameStats)
+      if (auto line = perSecond.Frame(game.GetEngine().GetTime().RealTime(), quality.Level())) std::cout << *line << "\n" << std::flush;
     if (game.Quit()) break;
     // Sleep out the rest of the frame budget when the game sets a target frame rate.
     if (int fps = app.TargetFrameRate(); fps > 0) {

@@ -96,7 +96,11 @@ bool AudioSource::RouteTo(std::string_view group) {
 float AudioSource::EffectiveVolume() const {
   if (mute) return 0.0f;
   float v = Clamp01(volume);
-  if (outputGroup) v *= outputGroup->ChainGain();
+  // A source routed nowhere still plays through the main mixer's master level (the general volume).
+  if (outputGroup)
+    v *= outputGroup->ChainGain();
+  else if (auto* mixers = Eng().FindService<AudioMixers>())
+    v *= mixers->Main().Master().ChainGain();
   if (auto* listener = Eng().FindService<AudioListenerState>()) v *= listener->Volume();
   return v;
 }

@@ -31,7 +31,7 @@ class AudioSource : public Component {
   float minDistance = 1.0f;          // metres: full level inside this distance (placed sounds)
   float maxDistance = 500.0f;        // metres: attenuation stops here
   bool playsThroughPause = false;    // ignores the listener pause (pause-menu clicks)
-  MixerGroup* outputGroup = nullptr; // mixer group this source feeds; null: straight to the listener
+  MixerGroup* outputGroup = nullptr; // mixer group this source feeds; null: the main mixer's master
 
   // One sound being played by this source: the main clip or a one-shot.
   struct Voice {

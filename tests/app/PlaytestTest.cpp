@@ -68,8 +68,6 @@ TEST(ScriptParse, RejectsUnknownCommandsAndWrongArityWithTheLine) {
       {"clock advance 60\n", "'clock' is not available yet"},
       {"expect sprite Icon \"Car_0\"\n", "'expect sprite' is not available yet"},
       {"expect links == 0\n", "'expect links' is not available yet"},
-      {"expect mixer MusicVol == 0\n", "'expect mixer' is not available yet"},
-      {"expect screen 1280 720 window\n", "'expect screen' is not available yet"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -149,6 +149,7 @@ TEST_F(ScreenshotTest, ParkingWhileDrivingShowsTheLotTheCarAndTheDrivingScreen) 
   ScriptTwice("--start-scene Gameplay_Parking",
               "pref set CurrentSelectedParkingEvent int 1\n"
               "pref set TotalUnlockedEvents_Parking int 1\n"
+              "pref set CurrentShadows int 1\n"
               "frames 3\n"
               "click EngineStart_Btn\n"
               "drive 0.5 0.12 0 2.2\n"

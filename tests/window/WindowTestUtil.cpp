@@ -76,8 +76,11 @@ void WindowSuite::TearDownTestSuite() {
 
 void WindowSuite::SetUp() {
   ASSERT_TRUE(front_) << "no window";
-  // Every test starts from the top quality level and the default look.
+  // Every test starts from the top quality level, its own anti-aliasing and shadows (no player
+  // choice in the switches), and the default look.
   E().GetService<engine::Quality>().SetLevel(5);
+  E().GetService<engine::Quality>().ClearAntiAliasingSwitch();
+  E().GetService<engine::Quality>().ClearShadowsSwitch();
   E().GetService<engine::RenderSettings>() = engine::RenderSettings(E());
   E().GetService<engine::Toast>().Hide();
   // ... with no advert up and the window in the foreground (the first frame reads these events).
