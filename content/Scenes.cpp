@@ -1,5 +1,7 @@
 #include "content/Scenes.h"
 
+#include "content/DailyRewardsPanel.h"
+#include "content/Scenery.h"
 #include "content/TestTrack.h"
 
 #include "content/UiKit.h"
@@ -69,6 +71,9 @@ void RegisterScenes(engine::Engine& engine) {
   engine.RegisterScene(kTestSplashCityScene, TestSplashScene(&TestSplash::Gameplay));
   engine.RegisterScene(kTestSplashStuntsScene, TestSplashScene(&TestSplash::Stunts));
   engine.RegisterScene(kDemoScene, BuildDemoScene);
+  RegisterSceneryTemplates(engine);
+  engine.RegisterScene(kDailyRewardsTestScene, BuildDailyRewardsTest);
+  engine.RegisterScene(kSceneryTestScene, BuildSceneryTest);
 }
 
 }  // namespace backlot::content
