@@ -71,7 +71,7 @@ engine::Color GiftIcon(float u, float v) {
 
 // --- the panel -------------------------------------------------------------------------------
 
-constexpr engine::Vec2 kDaySize{190.0f, 300.0f};
+constexpr engine::Vec2 kDaySize{200.0f, 300.0f};
 constexpr float kDaySpacing = 20.0f;
 const engine::Color kDayNormal = ui::palette::Text;
 const engine::Color kDayDisabled{ui::palette::TextMuted.r, ui::palette::TextMuted.g, ui::palette::TextMuted.b, 0.45f};
@@ -95,7 +95,7 @@ engine::Button* MakeDayButton(engine::SceneObject* row, size_t index, const Dail
                                 kDayNormal, true);
   auto* icon = ui::MakeRect(object, "rewardIcon", ui::Centered({0.0f, 10.0f}, {110.0f, 110.0f}))->Add<engine::Image>();
   days->rewardIcon = icon;
-  days->rewardText = ui::MakeLabel(object, "rewardText", "", 26.0f, ui::At({0.5f, 0.0f}, {0.0f, 45.0f}, {176.0f, 50.0f}),
+  days->rewardText = ui::MakeLabel(object, "rewardText", "", 25.0f, ui::At({0.5f, 0.0f}, {0.0f, 45.0f}, {192.0f, 50.0f}),
                                    kDayNormal);
   ui::OnClick(*button, days, &DailyRewardButton::CollectReward);
   return button;
