@@ -78,6 +78,7 @@ void SceneryFrame(benchmark::State& state) {
       if (scenery) content::AddCityScenery(Plan({0.0f, 0.0f, 0.0f}));
     });
     engine::Prefs().Set(keys::CurrentSelectedParkingEvent, 0);
+    game.Boot();  // the start scene first, so the first frame does not load it over the bench's
     e.LoadScene("SceneryBench");
     for (int i = 0; i < 120; ++i) game.Frame(kFrame);  // past the start
     size_t components = 0;

@@ -172,7 +172,6 @@ void BuildDailyRewardsTest(engine::Scene&) {
   engine::SceneObject* canvas = ui::MakeCanvas("MenuCanvas");
   ui::MakeBackdrop(canvas, "Background");
   engine::SceneObject* bar = ui::MakePanel(canvas, "MainTopBar_Panel", ui::At({0.5f, 1.0f}, {0.0f, -80.0f}, {1920.0f, 160.0f}))->Owner();
-  ui::MakeLabel(canvas, "Title", "CALENDAR TEST", ui::text_size::Title, ui::Centered({}, {1200.0f, 140.0f}), ui::palette::Text, true);
   AddLoader();
   AddDailyRewards(canvas, bar);
 }
