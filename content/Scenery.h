@@ -3,6 +3,9 @@
 // ambient props, the mini-map, and the numbers of content/data/scenery.json. Every prop here is
 // drawn only: none has a collider, so none can stand in a road or a route.
 //
+// Hiding an object ends its timed sequences for good (a billboard's turn cycle, a fade): put the
+// scenery under a group that no screen change, culling zone or quality preset hides.
+//
 // Names: billboards are `Billboard_<n>` (numbered in the order they are added to a scene, from 0),
 // their slats `Slat_0`..`Slat_<k-1>` left to right as seen from the front; each billboard shows
 // three pictures `billboard_<m>` no other billboard of the scene shows.
