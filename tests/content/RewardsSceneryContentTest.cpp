@@ -103,6 +103,7 @@ class FixtureScene : public ::testing::Test {
     e_.reset();
   }
   void Load(std::function<void()> build) {
+    RegisterSceneryTemplates(*e_);
     e_->RegisterScene("Fixture", [build](engine::Scene&) { build(); });
     e_->LoadScene("Fixture");
   }
@@ -182,6 +183,12 @@ TEST_F(FixtureScene, BillboardSlatsShowTheirStripsAndPicturesAreNotRepeated) {
   }
   EXPECT_TRUE(Find("Billboard_0")->Get<AnimationCycler>());
   EXPECT_FALSE(Find("Billboard_1")->Get<AnimationCycler>());
+  // The template is the same nine-slat billboard with its cycler.
+  engine::SceneObject* spawned = e_->Spawn("Billboard", {5.0f, 0.0f, 5.0f}, engine::FromEuler({0.0f, 90.0f, 0.0f}));
+  ASSERT_TRUE(spawned);
+  EXPECT_EQ(spawned->Get<RotatingBillboardScript>()->AdvertisementParts.size(), 9u);
+  EXPECT_TRUE(spawned->Get<AnimationCycler>());
+  EXPECT_EQ(spawned->Get<RotatingBillboardScript>()->AdvertisementParts[8].Get()->Name(), "Slat_8");
   EXPECT_EQ(Find("Billboard_1")->Get<RotatingBillboardScript>()->OperationDirection, OperationDirection::OutsideIn);
 }
 
