@@ -3,6 +3,7 @@
 #include "content/ContentFiles.h"
 #include "content/Scenes.h"
 #include "platform/core/Randomness.h"
+#include "platform/core/WallClock.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
 #include "platform/sdk/AdNetwork.h"
@@ -57,6 +58,17 @@ bool Game::Setup(std::string* error) {
   // on a store in memory. Both are logged there and told to the player on the next menu.
   engine_->GetService<engine::PrefService>().OpenInFolder(options_.dataDir);
   engine_->GetService<engine::Randomness>().Seed(options_.seed);
+  if (!options_.clock.empty()) {
+    auto start = engine::ParseClockArgument(options_.clock);
+    if (!start) {
+      *error = "--clock wants a local date and time YYYY-MM-DDTHH:MM:SS (e.g. 2025-03-14T09:05:30), not " + options_.clock;
+      return false;
+    }
+    engine_->GetService<engine::WallClock>().Set(*start);
+  } else {
+    engine_->GetService<engine::WallClock>().Set(options_.headless ? engine::WallClock::kDefaultStart
+                                                                   : engine::SystemLocalTime());
+  }
   engine_->GetService<engine::Input>();
   engine_->GetService<engine::Application>();
   engine_->GetService<engine::ads::AdNetwork>().SetFill(options_.ads != "none");

@@ -21,6 +21,7 @@ struct GameOptions {
   std::string ads = "fill";         // simulated ad network: fill | none
   std::string logFile;
   std::string contentDir;           // a designer's folder of content files; empty: the built-in copies
+  std::string clock;                // --clock "yyyy-MM-ddTHH:mm:ss"; empty: a fixed date headless, the system's in a window
 };
 
 class Game {

@@ -1,6 +1,7 @@
 #include "app/Playtest.h"
 
 #include "app/PlaytestCommands.h"
+#include "platform/core/WallClock.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
 #include "platform/sdk/AdNetwork.h"
@@ -66,6 +67,15 @@ std::string BadNumberWord(const Words& w) {
   } else if (c == "frame-time") {
     double v;
     if (!ParseSeconds(w[1], v) || v <= 0) return "bad frame time " + w[1] + " (seconds above 0)";
+  } else if (c == "clock") {
+    if (w[1] == "set") {
+      if (!engine::ParseClockArgument(w[2])) return "bad date and time " + w[2] + " (use YYYY-MM-DDTHH:MM:SS, e.g. 2025-03-14T09:05:30)";
+    } else if (w[1] == "advance") {
+      double v;
+      if (!ParseDouble(w[2], v) || std::abs(v) > kLongestWait) return fmt::format("bad number of seconds {} (-{:.0f} to {:.0f})", w[2], kLongestWait, kLongestWait);
+    } else {
+      return "use clock set YYYY-MM-DDTHH:MM:SS or clock advance SECONDS, not clock " + w[1];
+    }
   } else if (c == "pref" && w.size() == 5 && w[3] == "float") {
     float v;
     if (!ParseFloat(w[4], v)) return "bad float " + w[4] + " (a finite number within the range of a float)";
@@ -406,6 +416,16 @@ Result Mark(Session& s, const Words& w) {
 Result Print(Session& s, const Words& w) {
   const std::string& what = w[1];
   std::string why;
+  if (what == "clock") {
+    if (w.size() != 2) return Failure{"print clock takes no argument"};
+    const engine::LocalTime now = engine::Wall().Now();
+    std::string text = engine::FormatDateTime(now);
+    text[10] = 'T';
+    // Microseconds past the whole second, so runs that differ by a frame tell apart.
+    const long micros = std::lround((now - std::floor(now)) * 1e6);
+    std::cout << fmt::format("clock {}.{:06}\n", text, std::min(micros, 999999L)) << std::flush;
+    return std::nullopt;
+  }
   if (what == "speed") {
     if (w.size() != 2) return Failure{"print speed takes no argument"};
     engine::CarController* car = ScriptCar(&why);
@@ -433,13 +453,33 @@ Result Print(Session& s, const Words& w) {
     std::cout << fmt::format("pref {} {}\n", w[2], value) << std::flush;
     return std::nullopt;
   }
+  if (what == "rot") {
+    SceneObject* o = Resolve(s.Eng(), w[2], &why);
+    if (!o) return Failure{why};
+    engine::Vec3 e = o->GetTransform().EulerAngles();
+    std::cout << fmt::format("rot {} {} {} {}\n", w[2], Num(e.x), Num(e.y), Num(e.z)) << std::flush;
+    return std::nullopt;
+  }
   if (what == "text") {
     auto* t = ResolveComponent<engine::Text>(s.Eng(), w[2], "text", &why);
     if (!t) return Failure{why};
     std::cout << fmt::format("text {} {}\n", w[2], t->text) << std::flush;
     return std::nullopt;
   }
-  return Failure{"print pos|pref|text|speed, not " + what};
+  return Failure{"print pos|rot|pref|text|speed|clock, not " + what};
+}
+
+Result ClockCommand(Session&, const Words& w) {
+  if (std::string bad = BadNumberWord(w); !bad.empty()) return Failure{bad};
+  engine::WallClock& clock = engine::Wall();
+  if (w[1] == "set") {
+    clock.Set(*engine::ParseClockArgument(w[2]));
+  } else {
+    double seconds = 0;
+    ParseDouble(w[2], seconds);
+    clock.Advance(seconds);
+  }
+  return std::nullopt;
 }
 
 // `quit` ends the run before it is dispatched; `expect` goes to the check table.
@@ -469,7 +509,7 @@ constexpr Command kCommands[] = {
     {"mark", 1, 1, true, Mark},
     {"print", 1, 2, true, Print},
     {"drag", 4, 4, true, Unreachable, "no widget takes a drag in this build"},
-    {"clock", 2, 2, false, Unreachable, "the game reads no wall clock in this build"},
+    {"clock", 2, 2, false, ClockCommand},
     {"quit", 0, 0, false, Unreachable},
     {"expect", 1, kAny, false, Unreachable},
 };

@@ -67,6 +67,9 @@ int main(int argc, char** argv) {
       "SECONDS");
   cli.add_option("--frame-time", options.frameTime, "headless frame time in seconds")->check(finitePositive);
   cli.add_option("--seed", options.seed, "seed for every random choice");
+  cli.add_option("--clock", options.clock,
+                 "the game's wall clock starts at this local date and time, YYYY-MM-DDTHH:MM:SS (headless default "
+                 "2025-01-01T12:00:00; the window: the system clock)");
   cli.add_option("--ads", options.ads, "the simulated ad network fills every request or none")
       ->check(CLI::IsMember({"fill", "none"}));
   cli.add_option("--content-dir", options.contentDir,

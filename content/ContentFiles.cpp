@@ -1,6 +1,8 @@
 #include "content/ContentFiles.h"
 
+#include "content/DailyRewardsPanel.h"
 #include "content/ParkingMissions.h"
+#include "content/Scenery.h"
 #include "content/StuntCourses.h"
 #include "content/cars/CarContent.h"
 #include "platform/log/Log.h"
@@ -26,6 +28,8 @@ constexpr ContentFile kFiles[] = {
     {"cars.json", &cars::ShippedCarsJson},
     {"parking.json", &ShippedParkingJson},
     {"stunts.json", &ShippedStuntsJson},
+    {"daily_rewards.json", &ShippedDailyRewardsJson},
+    {"scenery.json", &ShippedSceneryJson},
 };
 
 // A file's text and its name in messages.
@@ -81,6 +85,8 @@ bool LoadContent(const std::string& folder, std::string* error) {
   const Loaded& carsFile = files["cars.json"];
   const Loaded& parking = files["parking.json"];
   const Loaded& stunts = files["stunts.json"];
+  const Loaded& daily = files["daily_rewards.json"];
+  const Loaded& scenery = files["scenery.json"];
   std::string why;
   auto garageContent = cars::ParseGarageContent({garage.text, garage.name}, {wheels.text, wheels.name},
                                                 {carsFile.text, carsFile.name}, &why);
@@ -89,9 +95,15 @@ bool LoadContent(const std::string& folder, std::string* error) {
   if (!missions) return fail(why);
   auto courses = ParseStuntCourses(stunts.text, &why, stunts.name);
   if (!courses) return fail(why);
+  auto days = ParseDailyRewards(daily.text, &why, daily.name);
+  if (!days) return fail(why);
+  auto numbers = ParseScenery(scenery.text, &why, scenery.name);
+  if (!numbers) return fail(why);
   cars::UseGarageContent(std::move(*garageContent));
   UseParkingMissions(std::move(*missions));
   UseStuntCourses(std::move(*courses));
+  UseDailyRewards(std::move(*days));
+  UseScenery(std::move(*numbers));
   return true;
 }
 

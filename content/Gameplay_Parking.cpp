@@ -3,6 +3,7 @@
 #include "content/AdsObject.h"
 #include "content/LoaderPanel.h"
 #include "content/ParkingLot.h"
+#include "scenery/ArrowEmission_Script.h"
 #include "content/Props.h"
 #include "content/Scenes.h"
 #include "content/UiKit.h"
@@ -170,6 +171,7 @@ SceneObject* Mission(SceneObject* parent, const ParkingMissionLayout& l, int n) 
   bob->loops = -1;
   bob->loopType = engine::LoopType::Yoyo;
   handler->Arrow_3D = arrow;
+  arrow->Add<ArrowEmission_Script>()->ArrowMat = yellow;
   mission->Hide();
   return mission;
 }

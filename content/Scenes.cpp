@@ -1,5 +1,7 @@
 #include "content/Scenes.h"
 
+#include "content/DailyRewardsPanel.h"
+#include "content/Scenery.h"
 #include "content/SettingsPanel.h"
 #include "content/TestTrack.h"
 
@@ -71,6 +73,9 @@ void RegisterScenes(engine::Engine& engine) {
   engine.RegisterScene(kTestSplashStuntsScene, TestSplashScene(&TestSplash::Stunts));
   engine.RegisterScene(kDemoScene, BuildDemoScene);
   engine.RegisterScene(kSettingsTestScene, BuildSettingsTest);
+  RegisterSceneryTemplates(engine);
+  engine.RegisterScene(kDailyRewardsTestScene, BuildDailyRewardsTest);
+  engine.RegisterScene(kSceneryTestScene, BuildSceneryTest);
 }
 
 }  // namespace backlot::content

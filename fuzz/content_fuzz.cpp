@@ -1,10 +1,12 @@
 // The designers' files as a folder given with --content-dir might hold them. The same bytes are
-// read as each of the four content files (the other three built in). Either the reader refuses
+// read as each of the content files (the other three built in). Either the reader refuses
 // them with a message that starts with the file's name (or with cars.json's, whose cars point into
 // the tyre and wheel lists), or what it gives keeps every rule the
 // builders rely on: numbers finite and in their ranges, kinds among their enumerators, indices
 // inside their lists. Reading the same bytes twice gives the same answer.
+#include "content/DailyRewardsPanel.h"
 #include "content/ParkingMissions.h"
+#include "content/Scenery.h"
 #include "content/cars/CarContent.h"
 
 #include <cmath>
@@ -68,6 +70,18 @@ void CheckGarage(const cars::GarageContent& c) {
   }
 }
 
+void CheckDays(const std::vector<DailyRewardDay>& days) {
+  Require(!days.empty() && days.size() <= 7);
+  for (const DailyRewardDay& d : days) Require(d.amount >= 0 && d.amount <= 1000000 && Among(d.kind, 3));
+}
+
+void CheckScenery(const SceneryNumbers& n) {
+  Require(n.billboard.slats >= 1 && n.billboard.slats <= 32 && n.billboard.width > 0 && n.billboard.height > 0);
+  Require(n.billboard.turnSpeed > 0 && std::isfinite(n.billboard.waitBeforeTurn) && n.billboard.waitBetweenParts >= 0);
+  Require(!n.city.craneSpeeds.empty() && n.city.clouds >= 0 && n.city.cloudHeight > 0 && n.miniMapHeight > 0);
+  for (float v : n.city.craneSpeeds) Require(std::isfinite(v));
+}
+
 bool StartsWith(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
 }  // namespace
@@ -82,6 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string again;
   Require(ParseParkingMissions(text, &again).has_value() == missions.has_value() && again == error);
 
+  std::string why;
+  if (auto days = ParseDailyRewards(text, &why)) CheckDays(*days);
+  else Require(StartsWith(why, "daily_rewards.json: "));
+  why.clear();
+  if (auto numbers = ParseScenery(text, &why)) CheckScenery(*numbers);
+  else Require(StartsWith(why, "scenery.json: "));
+
   const cars::ContentText garage{cars::ShippedGarageJson(), "garage.json"};
   const cars::ContentText wheels{cars::ShippedWheelsJson(), "wheels.json"};
   const cars::ContentText carsFile{cars::ShippedCarsJson(), "cars.json"};
@@ -90,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                          {garage, wheels, {text, "cars.json"}}};
   const char* names[3] = {"garage.json: ", "wheels.json: ", "cars.json: "};
   for (int f = 0; f < 3; ++f) {
-    std::string why;
+    why.clear();
     auto content = cars::ParseGarageContent(tried[f][0], tried[f][1], tried[f][2], &why);
     if (content) CheckGarage(*content);
     else Require(StartsWith(why, names[f]) || StartsWith(why, "cars.json: "));  // cars point into the other two

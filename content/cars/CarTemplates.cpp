@@ -16,8 +16,11 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/Texture.h"
 #include "platform/vehicle/CarEngineSound.h"
 #include "platform/vehicle/CarRig.h"
+#include "platform/vehicle/ExhaustEffect.h"
+#include "scenery/CarExhaust.h"
 
 #include <fmt/format.h>
 
@@ -407,6 +410,26 @@ void BuildCarTemplate(SceneObject& root, int carIndex) {
   engineSource->loop = true;
   root.Add<engine::CarEngineSound>()->source = engineSource;
   root.Add<CarAudioMixer>();
+
+  // The exhaust under the rear bumper, pointing back: smoke that follows the engine, and the flame
+  // (hidden at rest) that the boost and a lift-off at high revs show.
+  SceneObject* exhaust = Group(&root, "Exhaust", {f.halfWidth * 0.55f, f.gap + 0.12f, -f.halfLength - 0.08f}, {0, 180, 0});
+  auto* smoke = exhaust->Add<engine::ParticleSystem>();
+  smoke->startSize = 0.25f;
+  smoke->startSpeed = 1.2f;
+  smoke->lifetime = 0.8f;
+  smoke->startColor = {0.75f, 0.75f, 0.78f, 0.35f};
+  smoke->castShadows = false;
+  exhaust->Add<engine::ExhaustEffect>()->smoke = smoke;
+  auto flames = Mat("ExhaustFlame");
+  if (!flames->MainTexture()) {
+    flames->SetMainTexture(engine::Eng().GetService<engine::Textures>().Get("flames"));
+    flames->SetShading(engine::Shading::Unlit);
+    flames->SetBlend(engine::BlendMode::Additive);
+  }
+  SceneObject* flame = Piece(exhaust, "FlameParent", MeshKind::Cylinder, {0.12f, 0.45f, 0.12f}, {0, 0, 0.25f}, flames, {90, 0, 0});
+  flame->Hide();
+  exhaust->Add<CarExhaust>()->FlameParent = flame;
 }
 
 }  // namespace backlot::content::cars

@@ -65,7 +65,13 @@ TEST(ScriptParse, RejectsUnknownCommandsAndWrongArityWithTheLine) {
       {"frame-time\n", "'frame-time' has the wrong number of words"},
       // Words of the language that this build cannot run yet.
       {"drag Swiper 10 0 1\n", "s.play:1: 'drag' is not available yet"},
-      {"clock advance 60\n", "'clock' is not available yet"},
+      // The wall clock's words: a real date in the command line's form, seconds that fit a wait.
+      {"clock set 2025-02-30T10:00:00\n", "s.play:1: bad date and time 2025-02-30T10:00:00"},
+      {"clock set 2025-03-14 10:00:00\n", "'clock' has the wrong number of words"},
+      {"clock set 2025-03-14\n", "bad date and time 2025-03-14 (use YYYY-MM-DDTHH:MM:SS"},
+      {"clock advance 1e10\n", "bad number of seconds 1e10"},
+      {"clock advance nan\n", "bad number of seconds nan"},
+      {"clock rewind 60\n", "use clock set YYYY-MM-DDTHH:MM:SS or clock advance SECONDS"},
       {"expect sprite Icon \"Car_0\"\n", "'expect sprite' is not available yet"},
       {"expect links == 0\n", "'expect links' is not available yet"},
   };

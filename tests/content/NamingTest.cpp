@@ -38,6 +38,9 @@ constexpr Exception kExceptions[] = {
     {"CarEngineSound", "source", "the engine's voice is the car's EngineSound object"},
     {"CarAudioMixer", "audioSource", "collected at run time: every sound in the car's hierarchy"},
     {"VehicleDataManager", "wheels", "wheel instances keep their wheel template's name"},
+    {"RotatingBillboardScript", "AdvertisementParts", "a billboard's parts are its slats, Slat_0 left to right"},
+    {"ColorLerp_WithTime", "ToChangeColors", "the faded texts keep their own names (a title, a button's caption)"},
+    {"ImageLookAt", "player", "found at run time: the player's car"},
 };
 
 bool Excepted(std::string_view type, std::string_view field) {

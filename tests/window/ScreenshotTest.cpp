@@ -236,5 +236,52 @@ TEST_F(ScreenshotTest, ScreenshotOptionsComeInPairs) {
   EXPECT_EQ(Backlot("--data-dir '" + data.Path() + "' --size big").status, 2);
 }
 
+TEST_F(ScreenshotTest, BillboardMidTurnShowsTwoFacesOfEverySlat) {
+  // The scenery test scene 5 s + 60/70 s in: Billboard_4's seven slats stand at 60 degrees, each
+  // showing the edge of its first picture's strip and of the next one.
+  ScriptTwice("--start-scene SceneryTest",
+              "wait 5.857\n"
+              "expect angle Billboard_4/Slat_3 y > 58\n"
+              "expect angle Billboard_4/Slat_3 y < 62\n");
+  if (HasFatalFailure()) return;
+  Picture p;
+  ASSERT_TRUE(LoadPng(out.File("shot_1.png"), p));
+  // Across the middle billboard's face the colour changes at every slat's edge and its middle:
+  // many more changes than the one picture the face shows at rest.
+  int changes = 0;
+  Rgb last = PixelAt(p, p.width * 41 / 100, p.height * 45 / 100);
+  for (int x = p.width * 41 / 100; x < p.width * 59 / 100; ++x) {
+    const Rgb c = PixelAt(p, x, p.height * 45 / 100);
+    changes += std::abs(c.r - last.r) + std::abs(c.g - last.g) + std::abs(c.b - last.b) > 90;
+    last = c;
+  }
+  EXPECT_GE(changes, 10);
+  ExpectLikeReference(out.File("shot_1.png"), "billboard_mid_turn.png");
+}
+
+TEST_F(ScreenshotTest, CalendarWaitingOnTheThirdDay) {
+  ScriptTwice("--start-scene DailyRewardsTest --clock 2025-01-01T12:00:00",
+              "pref set Reward_Claim_Datetime string \"2024-12-31 10:00:00\"\n"
+              "pref set NextReward_Datetime string \"2025-01-01 10:00:00\"\n"
+              "pref set Next_Reward_Index int 2\n"
+              "wait 1\n"
+              "expect active claimButton true\n"
+              "expect interactable rewardsButton_2 true\n"
+              "expect interactable rewardsButton_1 false\n");
+  if (HasFatalFailure()) return;
+  Picture p;
+  ASSERT_TRUE(LoadPng(out.File("shot_1.png"), p));
+  // The third day's texts are bright, the others' greyed: the brightest pixel of its card against
+  // that of its neighbour's.
+  auto brightest = [&](float x0, float x1) {
+    return LumaRange(p, static_cast<int>(x0 * p.width), static_cast<int>(0.33f * p.height), static_cast<int>(x1 * p.width),
+                     static_cast<int>(0.6f * p.height))
+        .second;
+  };
+  EXPECT_GT(brightest(0.35f, 0.43f), 200) << "day 3";
+  EXPECT_LT(brightest(0.24f, 0.32f), 170) << "day 2";
+  ExpectLikeReference(out.File("shot_1.png"), "calendar_day_3.png");
+}
+
 }  // namespace
 }  // namespace backlot::window::testing
