@@ -1,5 +1,6 @@
 #include "content/ContentFiles.h"
 
+#include "content/CityLayout.h"
 #include "content/ParkingMissions.h"
 #include "content/StuntCourses.h"
 #include "content/cars/CarContent.h"
@@ -26,6 +27,7 @@ constexpr ContentFile kFiles[] = {
     {"cars.json", &cars::ShippedCarsJson},
     {"parking.json", &ShippedParkingJson},
     {"stunts.json", &ShippedStuntsJson},
+    {"city.json", &ShippedCityJson},
 };
 
 // A file's text and its name in messages.
@@ -81,6 +83,7 @@ bool LoadContent(const std::string& folder, std::string* error) {
   const Loaded& carsFile = files["cars.json"];
   const Loaded& parking = files["parking.json"];
   const Loaded& stunts = files["stunts.json"];
+  const Loaded& city = files["city.json"];
   std::string why;
   auto garageContent = cars::ParseGarageContent({garage.text, garage.name}, {wheels.text, wheels.name},
                                                 {carsFile.text, carsFile.name}, &why);
@@ -89,9 +92,12 @@ bool LoadContent(const std::string& folder, std::string* error) {
   if (!missions) return fail(why);
   auto courses = ParseStuntCourses(stunts.text, &why, stunts.name);
   if (!courses) return fail(why);
+  auto cityLayout = ParseCityLayout(city.text, &why, city.name);
+  if (!cityLayout) return fail(why);
   cars::UseGarageContent(std::move(*garageContent));
   UseParkingMissions(std::move(*missions));
   UseStuntCourses(std::move(*courses));
+  UseCityLayout(std::move(*cityLayout));
   return true;
 }
 

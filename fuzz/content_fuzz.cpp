@@ -1,9 +1,10 @@
 // The designers' files as a folder given with --content-dir might hold them. The same bytes are
-// read as each of the four content files (the other three built in). Either the reader refuses
+// read as each of the content files (the other three built in). Either the reader refuses
 // them with a message that starts with the file's name (or with cars.json's, whose cars point into
 // the tyre and wheel lists), or what it gives keeps every rule the
 // builders rely on: numbers finite and in their ranges, kinds among their enumerators, indices
 // inside their lists. Reading the same bytes twice gives the same answer.
+#include "content/CityLayout.h"
 #include "content/ParkingMissions.h"
 #include "content/cars/CarContent.h"
 
@@ -68,6 +69,15 @@ void CheckGarage(const cars::GarageContent& c) {
   }
 }
 
+void CheckCity(const CityLayout& c) {
+  Require(c.blocks >= 6 && c.pitch > 0 && c.avenueX >= 0 && c.avenueX <= c.blocks && c.avenueZ >= 0 && c.avenueZ <= c.blocks);
+  Require(c.minHeight <= c.maxHeight && c.minFrontage <= c.maxFrontage && c.minDepth <= c.maxDepth);
+  Require(c.seabed < c.waterLevel && c.policeStations.size() >= 4 && c.roamPoints.size() >= 8);
+  for (const auto& p : c.roamPoints) Require(Finite(p) && RoadHalfWidthAt(c, p) > 0);
+  for (const auto& p : c.policeStations) Require(Finite(p) && RoadHalfWidthAt(c, p) > 0);
+  Require(Finite(c.spawnPosition) && RoadHalfWidthAt(c, c.spawnPosition) > 0);
+}
+
 bool StartsWith(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
 }  // namespace
@@ -81,6 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   else Require(StartsWith(error, "parking.json: "));
   std::string again;
   Require(ParseParkingMissions(text, &again).has_value() == missions.has_value() && again == error);
+
+  std::string cityError;
+  auto city = ParseCityLayout(text, &cityError);
+  if (city) CheckCity(*city);
+  else Require(StartsWith(cityError, "city.json: "));
 
   const cars::ContentText garage{cars::ShippedGarageJson(), "garage.json"};
   const cars::ContentText wheels{cars::ShippedWheelsJson(), "wheels.json"};
