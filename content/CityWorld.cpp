@@ -6,7 +6,6 @@
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/BoxCollider.h"
-#include "platform/physics/MeshCollider.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Renderer.h"
@@ -427,9 +426,10 @@ CityWorld BuildCityWorld(const CityLayout& l) {
   const GroundRect land = LandRect(l);
   SceneObject* ground = e.CreateObject("Ground", root);
   ground->GetTransform().SetLocalPosition({land.Centre().x, 0.0f, land.Centre().y});
-  const float hx = 0.5f * land.Width(), hz = 0.5f * land.Length();
-  ground->Add<engine::MeshCollider>(std::vector<Vec3>{{-hx, 0, -hz}, {-hx, 0, hz}, {hx, 0, hz}, {hx, 0, -hz}},
-                                    std::vector<uint32_t>{0, 1, 2, 0, 2, 3});
+  // One solid block, 3 m deep, its top the road surface: no seams for a car's body to catch on
+  // (a car pressed into the ground at a large physics step meets an edge between blocks, and
+  // sinks through a triangle).
+  ground->Add<engine::BoxCollider>(Vec3(land.Width(), 3.0f, land.Length()), Vec3(0.0f, -1.5f, 0.0f));
   auto* r = ground->Add<engine::Renderer>();
   r->mesh = e.GetService<engine::Meshes>().Primitive(engine::MeshKind::Plane, {land.Width(), 1.0f, land.Length()});
   r->sharedMaterials = {art::GroundAsphalt(std::max(land.Width(), land.Length()))};

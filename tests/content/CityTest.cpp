@@ -66,7 +66,7 @@ TEST(CityFile, RefusedFilesNameTheFileThePartAndTheMember) {
   } cases[] = {
       {R"("verge": 80)", R"("vergee": 80)", "city.json: grid: member 'vergee' is not a known member"},
       {R"("blocks": 7)", R"("blocks": 5)", "city.json: grid: member 'blocks'"},
-      {R"("pitch": 170)", R"("pitch": 70)", "city.json: grid: member 'pitch' leaves no room for a block between the streets"},
+      {R"("ringOffset": 90)", R"("ringOffset": 30)", "city.json: grid: member 'ringOffset' leaves no room for a block between the grid and the ring road"},
       {R"("height": [7, 64])", R"("height": [64, 7])", "city.json: buildings: member 'height' must be [least, most]"},
       {R"("block": [5, 5])", R"("block": [5, 7])", "city.json: park: member 'block'"},
       {R"("seabed": -7)", R"("seabed": -1)", "city.json: harbour: member 'seabed' must lie a metre or more below the water level"},
@@ -182,10 +182,8 @@ class CityScene : public ::testing::Test {
   void Run(double seconds, double frame = 1.0 / 60.0) {
     for (int i = 0; i < static_cast<int>(seconds / frame + 0.5); ++i) game_->Frame(frame);
   }
-  bool Active(const char* name) {
-    engine::SceneObject* o = game_->GetEngine().Find(name);
-    return o && o->ActiveInHierarchy();
-  }
+  // The error lines but the two the simulated ad network writes on purpose at start.
+  static std::vector<std::string> Errors() { return testsupport::ErrorLines({"interstitial_hf ads", "Here"}); }
 
   testsupport::LogCapture log_;
   testsupport::ScratchFolder dir_{"bl_city"};
@@ -194,7 +192,7 @@ class CityScene : public ::testing::Test {
 
 TEST_F(CityScene, StartsWithoutErrorsItsStaticsMergedIntoTiles) {
   engine::Engine& e = Start(0);
-  EXPECT_EQ(testsupport::ErrorLines({}), std::vector<std::string>{});
+  EXPECT_EQ(Errors(), std::vector<std::string>{});
   Gameplay_Handler* c = Gameplay_Handler::instance.Get();
   ASSERT_NE(c, nullptr);
   ASSERT_TRUE(c->currentPlayer);
@@ -202,8 +200,9 @@ TEST_F(CityScene, StartsWithoutErrorsItsStaticsMergedIntoTiles) {
   EXPECT_LT(Ground(c->currentPlayer->GetTransform().Position(), Shipped().spawnPosition), 0.5f);
   const engine::PhysicsStats stats = engine::Physics::Of(*c).Stats();
   EXPECT_GT(stats.mergedColliders, 2000u) << "the city's buildings, slabs and lamps";
-  EXPECT_LT(stats.tiles, stats.mergedColliders / 10);
-  EXPECT_LT(stats.staticColliders, 20u) << "static colliders left out of the tiles";
+  // About 100 m tiles over the city's 1.8 km square, not one per collider.
+  EXPECT_LT(stats.tiles, 400u);
+  EXPECT_LT(stats.staticColliders, 20u) << "static colliders left out of the tiles (the ground is one)";
   // Buildings of many heights.
   std::set<int> heights;
   for (engine::Collider* col : e.Find("CityScenery")->GetAllInChildren<engine::Collider>(true))
@@ -312,23 +311,32 @@ TEST_P(EveryCarRoams, TheAutopilotReachesEachRoamPointFromTheLast) {
     std::string trail;
     for (size_t i = 0; i < way.size(); ++i) {
       const bool last = i + 1 == way.size();
+      // Through each node on the way without stopping: on to the next one 9 m before it, or 4 m
+      // before a junction it turns at (so it comes into the turn slowly); at the roam point, there.
+      bool turn = false;
+      if (i > 0 && !last) {
+        const Vec3 in = glm::normalize(way[i] - way[i - 1]), out = glm::normalize(way[i + 1] - way[i]);
+        turn = glm::dot(in, out) < 0.85f;
+      }
+      const float close = last ? pilot->pointRadius : turn ? 4.0f : 9.0f;
       pilot->DriveTo(way[i] + Vec3(0.0f, 0.3f, 0.0f));
-      // Through each node on the way without stopping; at the roam point itself, there.
-      while (Ground(car->GetTransform().Position(), way[i]) > (last ? pilot->pointRadius : 9.0f)) {
+      while (Ground(car->GetTransform().Position(), way[i]) > close) {
         Run(0.25, 0.05);
         driven += 0.25;
         ASSERT_LT(driven, 400.0) << fmt::format("roam point {} not reached: {:.1f} m from node {} of {} ({}); went{}", k,
                                                 Ground(car->GetTransform().Position(), way[i]), i, way.size(),
                                                 engine::AutopilotStateName(pilot->State()), trail);
         const Vec3 p = car->GetTransform().Position();
-        if (static_cast<int>(driven * 4) % 20 == 0) trail += fmt::format(" ({:.0f} {:.1f} {:.0f})", p.x, p.y, p.z);
+        if (static_cast<int>(driven * 4) % 20 == 0)
+          trail += fmt::format(" ({:.0f} {:.1f} {:.0f} up {:.2f} {:.0f} km/h)", p.x, p.y, p.z,
+                               engine::Rotate(car->GetTransform().Rotation(), Vec3(0, 1, 0)).y, car->ForwardSpeed() * 3.6f);
       }
     }
     // Upright and on the road.
     EXPECT_GT(engine::Rotate(car->GetTransform().Rotation(), Vec3(0, 1, 0)).y, 0.9f) << "at roam point " << k;
     EXPECT_GT(RoadHalfWidthAt(Shipped(), car->GetTransform().Position()), 0.0f);
   }
-  EXPECT_EQ(testsupport::ErrorLines({}), std::vector<std::string>{});
+  EXPECT_EQ(Errors(), std::vector<std::string>{});
 }
 
 std::vector<RoamRun> AllRoams() {
