@@ -31,6 +31,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <tuple>
 
 namespace backlot::content {
 
@@ -147,10 +148,12 @@ void Screen(Gameplay_Handler& c, ParkingCameraControl* camera) {
   Button(controls, "Pause_Btn", "II", ui::At({1.0f, 1.0f}, {-110.0f, -90.0f}, {140.0f, 120.0f}), &c, &Gameplay_Handler::Pause_Btn);
   ui::OnClick(*ui::MakeButton(controls, "ChangeCamera", "VIEW", ui::At({1.0f, 1.0f}, {-290.0f, -90.0f}, {180.0f, 120.0f}), false), camera,
               &ParkingCameraControl::ChangeCamera);
-  Button(controls, "ToggleVehicleLightsON", "LIGHTS ON", ui::At({0.0f, 1.0f}, {150.0f, -330.0f}, {260.0f, 100.0f}), &c,
-         &Gameplay_Handler::ToggleVehicleLightsON);
-  Button(controls, "ToggleVehicleLightsOFF", "LIGHTS OFF", ui::At({0.0f, 1.0f}, {150.0f, -450.0f}, {260.0f, 100.0f}), &c,
-         &Gameplay_Handler::ToggleVehicleLightsOFF);
+  // The lights: two small buttons under the readouts, their captions in the caption size.
+  for (auto [name, caption, y, handler] : {std::tuple{"ToggleVehicleLightsON", "LIGHTS ON", -330.0f, &Gameplay_Handler::ToggleVehicleLightsON},
+                                           std::tuple{"ToggleVehicleLightsOFF", "LIGHTS OFF", -450.0f, &Gameplay_Handler::ToggleVehicleLightsOFF}}) {
+    engine::Button* b = Button(controls, name, caption, ui::At({0.0f, 1.0f}, {170.0f, y}, {300.0f, 100.0f}), &c, handler);
+    for (auto* text : b->Owner()->GetAllInChildren<engine::Text>(true)) text->fontSize = ui::text_size::Caption;
+  }
   engine::Image* distancePlate =
       ui::MakePanel(controls, "DistancePlate", ui::At({0.0f, 1.0f}, {240.0f, -205.0f}, {400.0f, 90.0f}), ui::palette::HudPlate);
   distancePlate->raycastTarget = false;

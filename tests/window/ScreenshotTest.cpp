@@ -211,8 +211,9 @@ TEST_F(ScreenshotTest, CityFromTheSpawnPointShowsTheAvenueTheBuildingsAndTheCar)
   // Buildings rise on both sides of the avenue: light façades well above the horizon.
   for (float x0 : {0.02f, 0.7f})
     EXPECT_GT(box(x0, 0.15f, x0 + 0.28f, 0.45f, [&](Rgb c) { return c.Luma() > 110 && std::abs(c.b - c.r) < 60; }), 800) << x0;
-  // The car in the middle of the lower half.
-  EXPECT_GT(box(0.4f, 0.45f, 0.6f, 0.75f, [&](Rgb c) { return std::abs(c.Luma() - road.Luma()) > 40; }), 800);
+  // The car in the middle of the lower half: its paint stands out from the grey asphalt.
+  EXPECT_GT(box(0.4f, 0.45f, 0.6f, 0.75f, [&](Rgb c) { return std::abs(c.r - road.r) + std::abs(c.g - road.g) + std::abs(c.b - road.b) > 90; }),
+            800);
   ExpectLikeReference(out.File("shot_1.png"), "city_spawn.png");
 }
 
