@@ -302,7 +302,6 @@ TEST_P(EveryCarRoams, TheAutopilotReachesEachRoamPointFromTheLast) {
   car->StartEngine();
   const engine::RoadGraph& g = e.Find("RoadNetwork")->Get<engine::RoadNetwork>()->graph;
   auto* pilot = car->Owner()->Add<engine::Autopilot>();
-  pilot->cruiseKmh = 45.0f;
   const auto& roam = Shipped().roamPoints;
   for (size_t k = 0; k < roam.size(); ++k) {
     const std::vector<Vec3> way = Way(g, *car, roam[k]);
