@@ -6,6 +6,7 @@
 #include "content/Gameplay_City.h"
 #include "content/cars/CarContent.h"
 #include "modes/Gameplay_Handler.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
@@ -15,6 +16,9 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/storage/Prefs.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Graphics.h"
 #include "platform/vehicle/Autopilot.h"
 #include "platform/vehicle/CarController.h"
 #include "platform/vehicle/RoadGraph.h"
@@ -257,6 +261,48 @@ TEST_F(CityScene, PedestrianVoicesNeverOverlapAndTheRagdollReplacesThePedestrian
   engine::SceneObject* ragdoll = e.Find("TestRagdoll");
   ASSERT_NE(ragdoll, nullptr);
   EXPECT_LT(glm::distance(ragdoll->GetTransform().Position(), Vec3(12.0f, 0.0f, -3.0f)), 1e-4f);
+}
+
+// The chase flag: never in free roam; in the chase setup the engine start sets it and sounds the
+// siren of the first police car only. The readout shows the whole metres driven, in both setups.
+TEST_F(CityScene, TheChaseStartsWithTheEngineOnlyInTheChaseSetupWithOneSiren) {
+  for (int chase : {0, 1}) {
+    SCOPED_TRACE(chase);
+    engine::Engine& e = Start(chase);
+    Gameplay_Handler* c = Gameplay_Handler::instance.Get();
+    ASSERT_NE(c, nullptr);
+    // Two police cars with their sirens, as the chase group holds them.
+    std::vector<engine::AudioSource*> sirens;
+    for (int i = 0; i < 2; ++i) {
+      engine::SceneObject* police = e.CreateObject(fmt::format("PoliceCar_{}", i), c->PoliceChaseElements.Get());
+      sirens.push_back(e.CreateObject("Siren", police)->Add<engine::AudioSource>());
+      sirens.back()->clip = e.GetService<engine::AudioClips>().Get("siren");
+    }
+    ASSERT_EQ(e.GetService<engine::EventSystem>().Click(*c->EngineStart_Btn.Get()), "");
+    c->startPoliceChase();  // again: still the one siren
+    EXPECT_EQ(c->CanStartChasing, chase == 1);
+    EXPECT_EQ(sirens[0]->IsPlaying(), chase == 1);
+    EXPECT_FALSE(sirens[1]->IsPlaying());
+    EXPECT_EQ(c->PoliceChaseElements->ActiveInHierarchy(), chase == 1);
+
+    engine::CarController* car = c->car_Controller.Get();
+    ASSERT_NE(car, nullptr);
+    EXPECT_TRUE(car->EngineRunning());
+    Run(0.5);
+    EXPECT_EQ(c->DistanceTravelled_Text->text, "0 M");
+    const Vec3 from = car->GetTransform().Position();
+    car->externallyDriven = true;
+    car->SetInputs({1.0f, 0.0f, 0.0f, false, 0.0f});
+    Run(4.0);
+    car->SetInputs({0.0f, 1.0f, 0.0f, false, 0.0f});
+    Run(3.0);
+    // Straight up the avenue: the metres counted are the metres between the two points.
+    const float moved = glm::distance(from, car->GetTransform().Position());
+    ASSERT_GT(moved, 30.0f);
+    const std::string shown = c->DistanceTravelled_Text->text;
+    ASSERT_EQ(shown.substr(shown.size() - 2), " M");
+    EXPECT_NEAR(std::stof(shown), moved, 1.5f) << shown;
+  }
 }
 
 // --- every car from roam point to roam point ------------------------------------------------------
