@@ -388,6 +388,33 @@ void Skyline(Kit& kit, const CityLayout& l, engine::Random& rng) {
   }
 }
 
+// The police stations' fronts: a blue board on two posts on the pavement beside each station's
+// stretch of road, facing it.
+void Stations(Kit& kit, const CityLayout& l) {
+  const auto xs = StreetLinesX(l), zs = StreetLinesZ(l);
+  for (const Vec3& p : l.policeStations) {
+    Vec2 at(p.x, p.z);
+    float yaw = 0.0f;
+    for (const StreetLine& z : zs)
+      if (std::abs(p.z - z.at) <= 0.5f * z.width) {
+        at = {p.x, z.at + 0.5f * z.width + 1.2f};  // north of a street along x
+        yaw = 180.0f;
+      }
+    if (yaw == 0.0f)
+      for (const StreetLine& x : xs)
+        if (std::abs(p.x - x.at) <= 0.5f * x.width) {
+          at = {x.at + 0.5f * x.width + 1.2f, p.z};  // east of a street along z
+          yaw = -90.0f;
+        }
+    PropMesh m;
+    for (float x : {-2.6f, 2.6f}) m.Box(Surface::Metal, {x, 1.7f, 0.0f}, {0.12f, 3.4f, 0.12f});
+    m.Box(Surface::SignBlue, {0.0f, 3.2f, 0.0f}, {5.6f, 0.9f, 0.2f});
+    m.Box(Surface::Reflective, {0.0f, 3.2f, -0.11f}, {4.6f, 0.3f, 0.02f});
+    kit.city.AddParts(m, At(at, l.kerbHeight, yaw));
+    kit.city.AddCollider({at.x, l.kerbHeight, at.y}, yaw, {5.6f, 3.6f, 0.4f});
+  }
+}
+
 // --- restart volumes ---------------------------------------------------------------------------------
 
 SceneObject* RestartVolume(SceneObject* parent, int index, Vec3 centre, Vec3 size) {
@@ -449,6 +476,7 @@ CityWorld BuildCityWorld(const CityLayout& l) {
   Streets(kit, l);
   Blocks(kit, l);
   Harbour(kit, l, root);
+  Stations(kit, l);
   Edge(kit, l, rng);
   Skyline(kit, l, rng);
 
