@@ -59,6 +59,8 @@ const std::array<SurfaceLook, static_cast<size_t>(Surface::Count)> kLooks = {{
     {"Art_SignBlue", nullptr, Color{0.1f, 0.3f, 0.75f, 1}, 1.0f, 0.5f, 0.0f, BlendMode::Opaque, false, kNone, {}, {}},
     {"Art_TailLamp", nullptr, Color{0.45f, 0.04f, 0.04f, 1}, 1.0f, 0.8f, 0.0f, BlendMode::Opaque, false, kNone, {}, {}},
     {"Art_CarPaint", nullptr, Color{0.55f, 0.6f, 0.68f, 1}, 1.0f, 0.7f, 0.1f, BlendMode::Opaque, false, kNone, {}, {}},
+    {"Art_Water", "noise", Color::White, 12.0f, 0.92f, 0.0f, BlendMode::Opaque, false, kNone,
+     Color{0.16f, 0.36f, 0.45f, 1}, Color{0.07f, 0.2f, 0.3f, 1}},
 }};
 
 const SurfaceLook& Look(Surface s) { return kLooks[static_cast<size_t>(s)]; }

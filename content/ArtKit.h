@@ -36,6 +36,7 @@ enum class Surface {
   SignBlue,
   TailLamp,    // a parked car's unlit tail lamps
   CarPaint,    // stands for a prop's own paint, given when its mesh is drawn (a neutral grey here)
+  Water,       // harbour and pond water: deep blue-green, glossy
   Count
 };
 

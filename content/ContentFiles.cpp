@@ -1,5 +1,6 @@
 #include "content/ContentFiles.h"
 
+#include "content/CityLayout.h"
 #include "content/DailyRewardsPanel.h"
 #include "content/ParkingMissions.h"
 #include "content/Scenery.h"
@@ -30,6 +31,7 @@ constexpr ContentFile kFiles[] = {
     {"stunts.json", &ShippedStuntsJson},
     {"daily_rewards.json", &ShippedDailyRewardsJson},
     {"scenery.json", &ShippedSceneryJson},
+    {"city.json", &ShippedCityJson},
 };
 
 // A file's text and its name in messages.
@@ -87,6 +89,7 @@ bool LoadContent(const std::string& folder, std::string* error) {
   const Loaded& stunts = files["stunts.json"];
   const Loaded& daily = files["daily_rewards.json"];
   const Loaded& scenery = files["scenery.json"];
+  const Loaded& city = files["city.json"];
   std::string why;
   auto garageContent = cars::ParseGarageContent({garage.text, garage.name}, {wheels.text, wheels.name},
                                                 {carsFile.text, carsFile.name}, &why);
@@ -99,11 +102,14 @@ bool LoadContent(const std::string& folder, std::string* error) {
   if (!days) return fail(why);
   auto numbers = ParseScenery(scenery.text, &why, scenery.name);
   if (!numbers) return fail(why);
+  auto cityLayout = ParseCityLayout(city.text, &why, city.name);
+  if (!cityLayout) return fail(why);
   cars::UseGarageContent(std::move(*garageContent));
   UseParkingMissions(std::move(*missions));
   UseStuntCourses(std::move(*courses));
   UseDailyRewards(std::move(*days));
   UseScenery(std::move(*numbers));
+  UseCityLayout(std::move(*cityLayout));
   return true;
 }
 

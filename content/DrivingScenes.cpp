@@ -1,5 +1,5 @@
-// Stand-in driving scenes: a title, the way home and the loader. (The parking scene is
-// Gameplay_Parking.cpp.)
+// The stand-in stunt scene: a title, the way home and the loader. (The parking scene is
+// Gameplay_Parking.cpp, the city Gameplay_City.cpp.)
 #include "content/AdsObject.h"
 #include "content/LoaderPanel.h"
 #include "content/Scenes.h"
@@ -34,6 +34,5 @@ void BuildDriving(const char* canvasName, const char* title) {
 }  // namespace
 
 void BuildStunts(engine::Scene&) { BuildDriving("StuntsCanvas", "STUNTS"); }
-void BuildCity(engine::Scene&) { BuildDriving("CityCanvas", "CITY"); }
 
 }  // namespace backlot::content

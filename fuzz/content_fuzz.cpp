@@ -4,6 +4,7 @@
 // the tyre and wheel lists), or what it gives keeps every rule the
 // builders rely on: numbers finite and in their ranges, kinds among their enumerators, indices
 // inside their lists. Reading the same bytes twice gives the same answer.
+#include "content/CityLayout.h"
 #include "content/DailyRewardsPanel.h"
 #include "content/ParkingMissions.h"
 #include "content/Scenery.h"
@@ -82,6 +83,15 @@ void CheckScenery(const SceneryNumbers& n) {
   for (float v : n.city.craneSpeeds) Require(std::isfinite(v));
 }
 
+void CheckCity(const CityLayout& c) {
+  Require(c.blocks >= 6 && c.pitch > 0 && c.avenueX >= 0 && c.avenueX <= c.blocks && c.avenueZ >= 0 && c.avenueZ <= c.blocks);
+  Require(c.minHeight <= c.maxHeight && c.minFrontage <= c.maxFrontage && c.minDepth <= c.maxDepth);
+  Require(c.seabed < c.waterLevel && c.policeStations.size() >= 4 && c.roamPoints.size() >= 8);
+  for (const auto& p : c.roamPoints) Require(Finite(p) && RoadHalfWidthAt(c, p) > 0);
+  for (const auto& p : c.policeStations) Require(Finite(p) && RoadHalfWidthAt(c, p) > 0);
+  Require(Finite(c.spawnPosition) && RoadHalfWidthAt(c, c.spawnPosition) > 0);
+}
+
 bool StartsWith(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
 }  // namespace
@@ -102,6 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   why.clear();
   if (auto numbers = ParseScenery(text, &why)) CheckScenery(*numbers);
   else Require(StartsWith(why, "scenery.json: "));
+  std::string cityError;
+  auto city = ParseCityLayout(text, &cityError);
+  if (city) CheckCity(*city);
+  else Require(StartsWith(cityError, "city.json: "));
 
   const cars::ContentText garage{cars::ShippedGarageJson(), "garage.json"};
   const cars::ContentText wheels{cars::ShippedWheelsJson(), "wheels.json"};

@@ -2,7 +2,7 @@
 
 #include "garage/GarageScreens.h"
 #include "garage/Vehicle_Elements.h"
-#include "modes/PlayerVehicle_Settings.h"
+#include "modes/Gameplay_Handler.h"
 #include "platform/core/Engine.h"
 #include "platform/vehicle/CarController.h"
 #include "platform/vehicle/VehicleSceneManager.h"
@@ -11,7 +11,7 @@ namespace backlot {
 
 void InstallVehicleGameLinks(engine::Engine& engine) {
   engine::VehicleGameLinks& links = engine.GetService<engine::VehicleSceneManager>().links;
-  links.cityControllerPresent = [] { return static_cast<bool>(CityDistanceReadout::controller); };
+  links.cityControllerPresent = [] { return static_cast<bool>(Gameplay_Handler::instance); };
   links.menuControllerPresent = [] { return static_cast<bool>(GarageScreens::menuController); };
   links.rearFlares = []() -> engine::SceneObject* {
     Vehicle_Elements* elements = Vehicle_Elements::instance.Get();

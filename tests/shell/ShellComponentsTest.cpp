@@ -105,7 +105,7 @@ TEST_F(ShellComponentsTest, ScenesCarryTheirContractNames) {
        true},
       {"Gameplay_Parking", {"LoadingManager", "LoadingPanel/sliderBar", "PauseScreen/Home", "MissionCompleteScreen/Home"}, true},
       {"Gameplay_Stunts", {"LoadingManager", "LoadingPanel/sliderBar", "Home"}, true},
-      {"Gameplay_City", {"LoadingManager", "LoadingPanel/sliderBar", "Home"}, true},
+      {"Gameplay_City", {"LoadingManager", "LoadingPanel/sliderBar", "PauseScreen/HomeBtn", "Gameplay_Handler"}, true},
       {"DemoScene", {"Next_Scene", "CloseDemo"}, false},
   };
   for (const auto& c : cases) {

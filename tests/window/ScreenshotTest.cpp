@@ -187,6 +187,37 @@ TEST_F(ScreenshotTest, ParkingWhileDrivingShowsTheLotTheCarAndTheDrivingScreen) 
   ExpectLikeReference(out.File("shot_1.png"), "parking_driving.png");
 }
 
+TEST_F(ScreenshotTest, CityFromTheSpawnPointShowsTheAvenueTheBuildingsAndTheCar) {
+  // Free roam, just after the engine start: the camera behind the car looking up the avenue.
+  ScriptTwice("--start-scene Gameplay_City",
+              "pref set PoliceChaseGameplay int 0\n"
+              "frames 3\n"
+              "click EngineStart_Btn\n"
+              "wait 1.5\n"
+              "expect camera PlayerCamera behind\n");
+  if (HasFatalFailure()) return;
+  Picture p;
+  ASSERT_TRUE(LoadPng(out.File("shot_1.png"), p));
+  EXPECT_GT(DistinctColors(p), 200);
+  auto box = [&](float x0, float y0, float x1, float y1, auto&& count) {
+    int n = 0;
+    for (int y = static_cast<int>(y0 * p.height); y < static_cast<int>(y1 * p.height); ++y)
+      for (int x = static_cast<int>(x0 * p.width); x < static_cast<int>(x1 * p.width); ++x) n += count(PixelAt(p, x, y));
+    return n;
+  };
+  // Sky at the top middle, between the avenue's buildings; the dark avenue under the car.
+  Rgb sky = PixelAt(p, p.width / 2, p.height / 12), road = PixelAt(p, p.width / 2, p.height * 17 / 20);
+  EXPECT_GT(sky.b, sky.r + 30);
+  EXPECT_LT(road.Luma(), 110);
+  // Buildings rise on both sides of the avenue: light façades well above the horizon.
+  for (float x0 : {0.02f, 0.7f})
+    EXPECT_GT(box(x0, 0.15f, x0 + 0.28f, 0.45f, [&](Rgb c) { return c.Luma() > 110 && std::abs(c.b - c.r) < 60; }), 800) << x0;
+  // The car in the middle of the lower half: its paint stands out from the grey asphalt.
+  EXPECT_GT(box(0.4f, 0.45f, 0.6f, 0.75f, [&](Rgb c) { return std::abs(c.r - road.r) + std::abs(c.g - road.g) + std::abs(c.b - road.b) > 90; }),
+            800);
+  ExpectLikeReference(out.File("shot_1.png"), "city_spawn.png");
+}
+
 TEST_F(ScreenshotTest, PlaytestThroughTheWindowChangesSceneThroughTheLoader) {
   TempFolder data;
   std::string script = std::string(BACKLOT_PLAYTESTS) + "/loading.play";

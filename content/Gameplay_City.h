@@ -1,0 +1,49 @@
+#pragma once
+// "Gameplay_City": the city of content/data/city.json, free roam or the police chase
+// ("PoliceChaseGameplay"), with the follow and cinematic cameras, the driving screen and the
+// pause panel.
+//
+// Objects scripts use: Gameplay_Handler, PlayerSpawnPoint, PlayerCar, PlayerCamera,
+// CinematicCameraSystem, RoadNetwork (the road graph), RoamPoints (RoamPoint_N), PoliceStations
+// (PoliceStation_N), the setup's groups PoliceChaseElements, SpeedCamerasParent,
+// PadestriansParent, TransficSpawner, TrafficSettings; ObjectsToTweek_N; RestartTriggers
+// (RestartTrigger_N); EngineStart_Btn; MobileControls (Pause_Btn, ChangeCamera,
+// ToggleVehicleLightsON, ToggleVehicleLightsOFF, SpeedMeterContainer, DistanceTravelled_Text);
+// PauseScreen (ResumeBtn, Restart, HomeBtn); CityAudio (GameplayMusic, StreetFx, ...);
+// LoadingManager.
+#include "content/CityLayout.h"
+#include "platform/math/Math.h"
+
+#include <string>
+#include <vector>
+
+namespace engine {
+class Engine;
+class RoadGraph;
+class Scene;
+class SceneObject;
+}  // namespace engine
+
+namespace backlot::content {
+
+// The scene builder is BuildCity (content/Scenes.h).
+
+// What the city's traffic and police are placed from, as the built scene holds it: the road
+// graph, the player's spawn point (no car within 150 m of it at start), the police stations (on
+// roads, the nearest 150 m or more from the spawn), and the groups the cars go under. Null
+// members when the scene holds no city.
+struct CityTrafficData {
+  const engine::RoadGraph* roads = nullptr;
+  engine::Vec3 playerSpawn{0.0f};
+  std::vector<engine::Vec3> policeStations;
+  engine::SceneObject* transficSpawner = nullptr;
+  engine::SceneObject* trafficSettings = nullptr;
+  engine::SceneObject* policeChaseElements = nullptr;
+};
+CityTrafficData CityTrafficDataOf(const engine::Engine& engine);
+
+// The pedestrians' voices: three or more each, made once per engine ("voice_male",
+// "voice_male_2", ...; "voice_female", ...).
+std::vector<std::string> CityVoiceClips(bool female);
+
+}  // namespace backlot::content
