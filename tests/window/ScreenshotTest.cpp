@@ -191,6 +191,7 @@ TEST_F(ScreenshotTest, CityFromTheSpawnPointShowsTheAvenueTheBuildingsAndTheCar)
   // Free roam, just after the engine start: the camera behind the car looking up the avenue.
   ScriptTwice("--start-scene Gameplay_City",
               "pref set PoliceChaseGameplay int 0\n"
+              "pref set CurrentShadows int 1\n"
               "frames 3\n"
               "click EngineStart_Btn\n"
               "wait 1.5\n"
