@@ -50,6 +50,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/vehicle/Autopilot.h"
 #include "platform/vehicle/CarController.h"
+#include "shell/LoadingManager.h"
 #include "shell/PrefKeys.h"
 
 #include <LinearMath/btQuickprof.h>
@@ -413,6 +414,60 @@ void ParkingMission(benchmark::State& state) {
   state.counters["load_ms"] = load / n * 1e3;
 }
 
+// SceneRoundTrip: from a parking mission under way, the loading panel to the main menu, a few
+// seconds there, and the loading panel back into parking, as a player leaves by Home and comes back:
+// every frame of the trip timed. One iteration is one whole trip (about 25 game seconds).
+//   worst_ms   the slowest frame of the trip (the goal: no frame of game logic over 2 ms)
+//   build_ms   the frame the background load starts building the next scene in (worst of the two)
+//   swap_ms    the frame the new scene comes in, the old one going (worst of the two)
+//   frame_ms   the mean frame
+void SceneRoundTrip(benchmark::State& state) {
+  ParkingRun run(0);
+  if (!run.Ok()) return state.SkipWithError(run.Error().c_str());
+  run.Boot();
+  if (!run.StartDriving(0, false)) return state.SkipWithError(run.Error().c_str());
+  for (int i = 0; i < 120; ++i) run.Frame();
+  engine::Engine& e = run.E();
+  double worst = 0, build = 0, swap = 0, total = 0;
+  int64_t frames = 0;
+  // Frames until `scene` is active after asking the loader for it, then `stay` more.
+  auto trip = [&](const char* scene, int stay) -> bool {
+    auto* loader = backlot::LoadingManager::instance.Get();
+    if (!loader) return false;
+    loader->LoadScene(scene);
+    const uint64_t loads = e.SceneLoadCount();
+    for (int i = 0; i < 60 * 30 && e.SceneLoadCount() == loads; ++i) {
+      const auto t0 = Clock::now();
+      TimedFrame(e);
+      const double ms = std::chrono::duration<double>(Clock::now() - t0).count() * 1e3;
+      worst = std::max(worst, ms);
+      total += ms;
+      ++frames;
+      if (e.SceneLoadCount() != loads) swap = std::max(swap, ms);
+      else if (i == 0) build = std::max(build, ms);
+    }
+    if (e.ActiveSceneName() != scene) return false;
+    for (int i = 0; i < stay; ++i) {
+      const auto t0 = Clock::now();
+      TimedFrame(e);
+      const double ms = std::chrono::duration<double>(Clock::now() - t0).count() * 1e3;
+      worst = std::max(worst, ms);
+      total += ms;
+      ++frames;
+    }
+    return true;
+  };
+  for (auto _ : state) {
+    if (!trip(backlot::kMainMenuScene, 120)) return state.SkipWithError("the loading panel never brought in the main menu");
+    if (!trip(backlot::kParkingScene, 120)) return state.SkipWithError("the loading panel never brought parking back");
+  }
+  state.counters["worst_ms"] = worst;
+  state.counters["build_ms"] = build;
+  state.counters["swap_ms"] = swap;
+  state.counters["frames"] = static_cast<double>(frames);
+  state.counters["frame_ms"] = frames > 0 ? total / static_cast<double>(frames) : 0.0;
+}
+
 // The scene's own mission list: the number of mission objects its controller holds.
 int SceneMissionCount(std::string* error) {
   ParkingRun run(0);
@@ -455,6 +510,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->MinTime(2.0);
   }
+  benchmark::RegisterBenchmark("SceneRoundTrip", SceneRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(3);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
