@@ -24,10 +24,12 @@
 // ParkingMission/N/cold: mission N played from the scene load to the win panel, as the headless
 // runner plays it: the engine start is clicked as soon as it can be, then the autopilot parks and
 // the fill wins. One iteration is one whole mission; the time is from the scene load to the frame
-// the win panel shows. cold:1 is a fresh game in a fresh data folder each time, the built-in clips
-// forgotten as in a fresh process and read from a clip cache filled beforehand (what every start
-// of the game but its very first does), cold:0 the scene loaded again in the same game (what
-// Restart does).
+// the win panel shows. cold:1 is a fresh game each time in the data folder a first game left (its
+// store, the car's save file), the built-in clips forgotten as in a fresh process and read from the
+// clip cache that game filled: what every start of the game but its very first does. cold:2 is the
+// same in a brand-new data folder each time, as the very first start (and every playtest) is: the
+// load then also makes the car's save file, with the syncs that takes. cold:0 is the scene loaded
+// again in the same game (what Restart does).
 //   x_realtime game seconds per wall second
 //   game_s     game seconds the mission took
 //   load_ms    wall time of the scene load alone (part of the mission's wall time)
@@ -48,6 +50,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/vehicle/Autopilot.h"
 #include "platform/vehicle/CarController.h"
+#include "shell/LoadingManager.h"
 #include "shell/PrefKeys.h"
 
 #include <LinearMath/btQuickprof.h>
@@ -132,8 +135,12 @@ class StepTiming {
 
 class ParkingRun {
  public:
-  explicit ParkingRun(int mission) : dir_(fs::temp_directory_path() / fmt::format("backlot_parking_bench_{}", ::getpid())) {
-    fs::remove_all(dir_);
+  // `folder`: a data folder to play in as a previous game left it (kept afterwards); empty: a
+  // brand-new scratch folder, removed afterwards.
+  explicit ParkingRun(int mission, fs::path folder = {})
+      : dir_(folder.empty() ? fs::temp_directory_path() / fmt::format("backlot_parking_bench_{}", ::getpid()) : folder),
+        scratch_(folder.empty()) {
+    if (scratch_) fs::remove_all(dir_);
     backlot::GameOptions options;
     options.headless = true;
     options.dataDir = dir_.string();
@@ -148,7 +155,7 @@ class ParkingRun {
   ~ParkingRun() {
     game_.reset();
     std::error_code ec;
-    fs::remove_all(dir_, ec);
+    if (scratch_) fs::remove_all(dir_, ec);
   }
   ParkingRun(const ParkingRun&) = delete;
   ParkingRun& operator=(const ParkingRun&) = delete;
@@ -219,6 +226,7 @@ class ParkingRun {
   }
 
   fs::path dir_;
+  bool scratch_ = true;
   std::unique_ptr<backlot::Game> game_;
   std::string error_;
   bool ok_ = false;
@@ -334,22 +342,36 @@ bool PlayToWin(ParkingRun& run, std::string* error) {
   return false;
 }
 
-// cold: a fresh game per mission, as one run of the headless runner (its sounds read from the clip
-// cache, nothing kept from the game before); warm: the scene loaded again in the same game, as the win panel's Restart does.
+// cold 1 / 2: a fresh game per mission, as one run of the headless runner (its sounds read from the
+// clip cache, nothing kept in memory from the game before), in a kept / a brand-new data folder;
+// cold 0: the scene loaded again in the same game, as the win panel's Restart does.
 void ParkingMission(benchmark::State& state) {
   const int mission = static_cast<int>(state.range(0));
-  const bool cold = state.range(1) != 0;
+  const int coldness = static_cast<int>(state.range(1));
+  const bool cold = coldness != 0;
   std::unique_ptr<ParkingRun> run;
   std::string error;
   // cold: the built-in clips forgotten before each game, as in a fresh process, and read from a
   // clip cache folder a first game filled (a player's every start but the very first).
   const fs::path clipCache = fs::temp_directory_path() / fmt::format("backlot_parking_bench_clips_{}", ::getpid());
+  const fs::path kept = coldness == 1 ? fs::temp_directory_path() / fmt::format("backlot_parking_bench_kept_{}", ::getpid()) : fs::path();
   auto& clips = engine::BuiltInClips::Instance();
   if (cold) {
     clips.Reset();
     clips.Configure(clipCache.string(), false);
     for (const auto& name : engine::AudioClips::BuiltInNames()) clips.Get(name);
     clips.Reset();  // waits for the cache files to be written
+  }
+  if (!kept.empty()) {
+    // The first game in the kept folder: what it leaves there is what later starts find.
+    fs::remove_all(kept);
+    clips.Configure(clipCache.string(), false);
+    run = std::make_unique<ParkingRun>(mission, kept);
+    if (!run->Ok()) return state.SkipWithError(run->Error().c_str());
+    run->Boot();
+    if (!PlayToWin(*run, &error)) return state.SkipWithError(error.c_str());
+    run.reset();
+    clips.Reset();
   }
   if (!cold) {
     run = std::make_unique<ParkingRun>(mission);
@@ -363,7 +385,7 @@ void ParkingMission(benchmark::State& state) {
       run.reset();  // its folder and engine go before the next ones come
       clips.Reset();
       clips.Configure(clipCache.string(), false);
-      run = std::make_unique<ParkingRun>(mission);
+      run = std::make_unique<ParkingRun>(mission, kept);
       if (!run->Ok()) return state.SkipWithError(run->Error().c_str());
     } else {
       engine::Prefs().Set(backlot::keys::TotalUnlockedEvents_Parking, mission);
@@ -384,11 +406,66 @@ void ParkingMission(benchmark::State& state) {
     clips.Reset();
     std::error_code ec;
     fs::remove_all(clipCache, ec);
+    if (!kept.empty()) fs::remove_all(kept, ec);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["x_realtime"] = wall > 0 ? game / wall : 0.0;
   state.counters["game_s"] = game / n;
   state.counters["load_ms"] = load / n * 1e3;
+}
+
+// SceneRoundTrip: from a parking mission under way, the loading panel to the main menu, a few
+// seconds there, and the loading panel back into parking, as a player leaves by Home and comes back:
+// every frame of the trip timed. One iteration is one whole trip (about 25 game seconds).
+//   worst_ms   the slowest frame of the trip (the goal: no frame of game logic over 2 ms)
+//   build_ms   the frame the background load starts building the next scene in (worst of the two)
+//   swap_ms    the frame the new scene comes in, the old one going (worst of the two)
+//   frame_ms   the mean frame
+void SceneRoundTrip(benchmark::State& state) {
+  ParkingRun run(0);
+  if (!run.Ok()) return state.SkipWithError(run.Error().c_str());
+  run.Boot();
+  if (!run.StartDriving(0, false)) return state.SkipWithError(run.Error().c_str());
+  for (int i = 0; i < 120; ++i) run.Frame();
+  engine::Engine& e = run.E();
+  double worst = 0, build = 0, swap = 0, total = 0;
+  int64_t frames = 0;
+  // Frames until `scene` is active after asking the loader for it, then `stay` more.
+  auto trip = [&](const char* scene, int stay) -> bool {
+    auto* loader = backlot::LoadingManager::instance.Get();
+    if (!loader) return false;
+    loader->LoadScene(scene);
+    const uint64_t loads = e.SceneLoadCount();
+    for (int i = 0; i < 60 * 30 && e.SceneLoadCount() == loads; ++i) {
+      const auto t0 = Clock::now();
+      TimedFrame(e);
+      const double ms = std::chrono::duration<double>(Clock::now() - t0).count() * 1e3;
+      worst = std::max(worst, ms);
+      total += ms;
+      ++frames;
+      if (e.SceneLoadCount() != loads) swap = std::max(swap, ms);
+      else if (i == 0) build = std::max(build, ms);
+    }
+    if (e.ActiveSceneName() != scene) return false;
+    for (int i = 0; i < stay; ++i) {
+      const auto t0 = Clock::now();
+      TimedFrame(e);
+      const double ms = std::chrono::duration<double>(Clock::now() - t0).count() * 1e3;
+      worst = std::max(worst, ms);
+      total += ms;
+      ++frames;
+    }
+    return true;
+  };
+  for (auto _ : state) {
+    if (!trip(backlot::kMainMenuScene, 120)) return state.SkipWithError("the loading panel never brought in the main menu");
+    if (!trip(backlot::kParkingScene, 120)) return state.SkipWithError("the loading panel never brought parking back");
+  }
+  state.counters["worst_ms"] = worst;
+  state.counters["build_ms"] = build;
+  state.counters["swap_ms"] = swap;
+  state.counters["frames"] = static_cast<double>(frames);
+  state.counters["frame_ms"] = frames > 0 ? total / static_cast<double>(frames) : 0.0;
 }
 
 // The scene's own mission list: the number of mission objects its controller holds.
@@ -427,11 +504,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("ParkingMission", ParkingMission)
         ->ArgNames({"mission", "cold"})
         ->Args({m, 1})
+        ->Args({m, 2})
         ->Args({m, 0})
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->MinTime(2.0);
   }
+  benchmark::RegisterBenchmark("SceneRoundTrip", SceneRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(3);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

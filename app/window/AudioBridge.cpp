@@ -61,40 +61,72 @@ void AudioBridge::Close() {
   if (!open_) return;
   Mix_HaltChannel(-1);
   voices_.clear();
+  ahead_.clear();
   pcm_.clear();
   Mix_CloseAudio();
   audio_.Reset();
   open_ = false;
 }
 
+bool AudioBridge::Prepared(const engine::AudioClip* clip, int pitchStep) const {
+  auto it = pcm_.find(std::make_pair(clip, pitchStep));
+  return it != pcm_.end() && it->second->clip.lock().get() == clip;
+}
+
 AudioBridge::Pcm* AudioBridge::PcmFor(const std::shared_ptr<engine::AudioClip>& clip, int pitchStep) {
-  auto key = std::make_pair(clip.get(), pitchStep);
-  auto it = pcm_.find(key);
+  auto it = pcm_.find(std::make_pair(clip.get(), pitchStep));
   if (it != pcm_.end() && it->second->clip.lock() == clip) return it->second.get();
-  auto pcm = std::make_unique<Pcm>();
-  pcm->clip = clip;
-  // Resample the mono float clip to the device rate (and pitch), then write every device channel.
+  // One begun ahead of its scene is finished now.
+  for (size_t i = 0; i < ahead_.size(); ++i) {
+    if (ahead_[i].clip != clip || ahead_[i].pitchStep != pitchStep) continue;
+    Job job = std::move(ahead_[i]);
+    ahead_.erase(ahead_.begin() + static_cast<std::ptrdiff_t>(i));
+    Convert(job, job.frames);
+    return Finish(std::move(job));
+  }
+  Job job = Begin(clip, pitchStep);
+  Convert(job, job.frames);
+  return Finish(std::move(job));
+}
+
+AudioBridge::Job AudioBridge::Begin(const std::shared_ptr<engine::AudioClip>& clip, int pitchStep) const {
+  Job job;
+  job.clip = clip;
+  job.pitchStep = pitchStep;
+  job.pcm = std::make_unique<Pcm>();
+  job.pcm->clip = clip;
   const std::vector<float>& in = clip->Samples();
-  double step = static_cast<double>(clip->SampleRate()) * PitchOfStep(pitchStep) / frequency_;
-  size_t frames = in.empty() ? 0 : static_cast<size_t>(std::floor(static_cast<double>(in.size() - 1) / step)) + 1;
-  int sampleBytes = SDL_AUDIO_BITSIZE(format_) / 8;
-  pcm->bytes.resize(frames * static_cast<size_t>(channels_ * sampleBytes));
-  uint8_t* out = pcm->bytes.data();
+  job.step = static_cast<double>(clip->SampleRate()) * PitchOfStep(pitchStep) / frequency_;
+  job.frames = in.empty() ? 0 : static_cast<size_t>(std::floor(static_cast<double>(in.size() - 1) / job.step)) + 1;
+  job.pcm->bytes.reserve(job.frames * static_cast<size_t>(channels_ * (SDL_AUDIO_BITSIZE(format_) / 8)));
+  return job;
+}
+
+void AudioBridge::Convert(Job& job, size_t upTo) const {
+  // Resample the mono float clip to the device rate (and pitch), then write every device channel.
+  const std::vector<float>& in = job.clip->Samples();
+  const size_t from = job.done, to = std::min(upTo, job.frames);
+  if (to <= from) return;
+  const int sampleBytes = SDL_AUDIO_BITSIZE(format_) / 8;
+  const size_t frameBytes = static_cast<size_t>(channels_ * sampleBytes);
+  job.pcm->bytes.resize(to * frameBytes);  // within the capacity reserved: no move
+  uint8_t* out = job.pcm->bytes.data() + from * frameBytes;
+  const double step = job.step;
   const bool s16 = !SDL_AUDIO_ISFLOAT(format_) && sampleBytes == 2;
-  if (s16 && step == 1.0 && frames == in.size()) {
+  job.done = to;
+  if (s16 && step == 1.0 && job.frames == in.size()) {
     // The usual case, a clip at the device's rate played at its own pitch into 16-bit samples:
     // one straight pass the compiler can vectorise (rounding half away from zero, as lround does).
     const size_t channels = static_cast<size_t>(channels_);
-    std::vector<int16_t> line(frames * channels);
-    for (size_t f = 0; f < frames; ++f) {
+    auto* line = reinterpret_cast<int16_t*>(out);
+    for (size_t f = from; f < to; ++f) {
       const float v = std::clamp(in[f], -1.0f, 1.0f) * 32767.0f;
       const auto sample = static_cast<int16_t>(v + (v >= 0.0f ? 0.5f : -0.5f));
-      for (size_t c = 0; c < channels; ++c) line[f * channels + c] = sample;
+      for (size_t c = 0; c < channels; ++c) line[(f - from) * channels + c] = sample;
     }
-    std::memcpy(out, line.data(), line.size() * sizeof(int16_t));
-    frames = 0;
+    return;
   }
-  for (size_t f = 0; f < frames; ++f) {
+  for (size_t f = from; f < to; ++f) {
     double pos = static_cast<double>(f) * step;
     size_t i = static_cast<size_t>(pos);
     double t = pos - static_cast<double>(i);
@@ -121,14 +153,19 @@ AudioBridge::Pcm* AudioBridge::PcmFor(const std::shared_ptr<engine::AudioClip>& 
       out += sampleBytes;
     }
   }
+}
+
+AudioBridge::Pcm* AudioBridge::Finish(Job job) {
+  std::unique_ptr<Pcm> pcm = std::move(job.pcm);
   pcm->chunk.reset(Mix_QuickLoad_RAW(pcm->bytes.data(), static_cast<Uint32>(pcm->bytes.size())));
   if (!pcm->chunk) {
-    engine::log::Error("Cannot make a sound chunk of {}: {}", clip->Name(), Mix_GetError());
+    engine::log::Error("Cannot make a sound chunk of {}: {}", job.clip->Name(), Mix_GetError());
     return nullptr;
   }
   ++stats_.chunksMade;
   Pcm* raw = pcm.get();
-  if (it != pcm_.end()) {
+  const auto key = std::make_pair(static_cast<const engine::AudioClip*>(job.clip.get()), job.pitchStep);
+  if (auto it = pcm_.find(key); it != pcm_.end()) {
     // Same address, new clip: halt whatever still plays the old chunk before it goes.
     it->second = std::move(pcm);
   } else {
@@ -186,11 +223,57 @@ bool AudioBridge::Start(uint64_t id, Voice& voice, const std::shared_ptr<engine:
 
 void AudioBridge::PrepareScene(engine::Engine& engine) {
   // Every clip a source of the scene holds, at the pitch it is set to: made into chunks now, while
-  // the scene loads, so no later frame pays for a conversion when the sound starts.
+  // the scene loads, so no later frame pays for a conversion when the sound starts (those begun
+  // while the scene was held back are finished).
   for (engine::AudioSource* source : engine.FindComponents<engine::AudioSource>(true)) {
     if (!source->clip) continue;
     PcmFor(source->clip, 0);
     if (source->pitch > 0.0f && PitchStep(source->pitch) != 0) PcmFor(source->clip, PitchStep(source->pitch));
+  }
+}
+
+void AudioBridge::PrepareAhead(engine::Engine& engine) {
+  engine::Scene* staged = engine.StagedScene();
+  if (!staged) {
+    ahead_.clear();
+    aheadFor_ = nullptr;
+    return;
+  }
+  if (staged != aheadFor_ || engine.SceneLoadCount() != aheadLoads_) {
+    // Listed once per held-back scene: every clip its sources hold, at their pitch.
+    aheadFor_ = staged;
+    aheadLoads_ = engine.SceneLoadCount();
+    ahead_.clear();
+    auto want = [this](const std::shared_ptr<engine::AudioClip>& clip, int step) {
+      if (Prepared(clip.get(), step)) return;
+      for (const Job& j : ahead_)
+        if (j.clip == clip && j.pitchStep == step) return;
+      ahead_.push_back(Begin(clip, step));
+    };
+    std::vector<engine::SceneObject*> walk;
+    for (size_t i = staged->Roots().size(); i-- > 0;) walk.push_back(staged->Roots()[i].get());  // in hierarchy order
+    while (!walk.empty()) {
+      engine::SceneObject* o = walk.back();
+      walk.pop_back();
+      for (const auto& c : o->Components()) {
+        auto* source = dynamic_cast<engine::AudioSource*>(c.get());
+        if (!source || !source->clip) continue;
+        want(source->clip, 0);
+        if (source->pitch > 0.0f && PitchStep(source->pitch) != 0) want(source->clip, PitchStep(source->pitch));
+      }
+      for (size_t i = o->ChildCount(); i-- > 0;) walk.push_back(o->Child(i));
+    }
+  }
+  size_t budget = kAheadFramesPerSync;
+  while (!ahead_.empty() && budget > 0) {
+    Job& job = ahead_.front();
+    const size_t n = std::min(budget, job.frames - job.done);
+    Convert(job, job.done + n);
+    budget -= n;
+    if (job.done < job.frames) break;
+    Job whole = std::move(ahead_.front());
+    ahead_.erase(ahead_.begin());
+    if (Finish(std::move(whole))) ++stats_.madeAhead;
   }
 }
 
@@ -200,6 +283,7 @@ void AudioBridge::Sync(engine::Engine& engine) {
     preparedLoads_ = engine.SceneLoadCount();
     PrepareScene(engine);
   }
+  PrepareAhead(engine);
   std::vector<engine::PlayingVoice> playing = engine.GetService<engine::AudioSystem>().PlayingVoices();
   bool clockRan = engine.GetTime().UnscaledDelta() > 0.0f;
   engine::Vec3 ear(0.0f);

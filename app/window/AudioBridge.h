@@ -3,7 +3,9 @@
 // on mixer channels: a new voice id starts a channel (at its position in the clip), known ones get
 // their volume, pause and pitch, and channels whose voice is gone are halted. A clip becomes a
 // Mix_Chunk once (per pitch step); pitch is a resampled chunk, in quarter-tone steps. The clips of
-// a scene's sources are converted when the scene has loaded, before any of them starts. The
+// a scene's sources are converted before any of them starts: while a background load holds the
+// next scene back (the loading panel), a share of them each frame, so no frame converts them all;
+// whatever is left, and the clips of a scene loaded at once, when the scene comes in. The
 // master limiter (platform/audio/MasterBus.h) sets every channel's level down together whenever
 // the sum of the coming frame would reach full scale, so the mix never clips.
 #include "app/window/Sdl.h"
@@ -26,6 +28,7 @@ namespace backlot::window {
 struct AudioStats {
   int playing = 0;         // channels in use after the last Sync
   uint64_t chunksMade = 0; // clip conversions so far
+  uint64_t madeAhead = 0;  // of which finished while their scene was held back
   uint64_t starts = 0;     // channels started so far
   float limiterGain = 1.0f; // the master limiter's gain in the last Sync
 };
@@ -33,6 +36,8 @@ struct AudioStats {
 class AudioBridge {
  public:
   static constexpr int kPitchStepsPerOctave = 24;
+  // Device frames converted ahead per Sync while a scene is held back (about 0.1 ms of work).
+  static constexpr size_t kAheadFramesPerSync = 65536;
 
   AudioBridge();
   ~AudioBridge();
@@ -62,8 +67,23 @@ class AudioBridge {
     bool paused = false;
     ChunkPtr seekChunk;      // a view into a clip's bytes when the voice began part-way in
   };
+  // A clip's conversion under way: `done` of `frames` device frames written.
+  struct Job {
+    std::shared_ptr<engine::AudioClip> clip;
+    int pitchStep = 0;
+    double step = 1.0;  // clip samples per device frame
+    size_t frames = 0;
+    size_t done = 0;
+    std::unique_ptr<Pcm> pcm;
+  };
   Pcm* PcmFor(const std::shared_ptr<engine::AudioClip>& clip, int pitchStep);
+  Job Begin(const std::shared_ptr<engine::AudioClip>& clip, int pitchStep) const;
+  void Convert(Job& job, size_t upTo) const;
+  Pcm* Finish(Job job);
+  bool Prepared(const engine::AudioClip* clip, int pitchStep) const;
   void PrepareScene(engine::Engine& engine);
+  // A share of the conversions of the scene a background load holds back.
+  void PrepareAhead(engine::Engine& engine);
   bool Start(uint64_t id, Voice& voice, const std::shared_ptr<engine::AudioClip>& clip, double time, bool loop,
              int volume);
   void Halt(Voice& voice);
@@ -79,6 +99,9 @@ class AudioBridge {
   std::unordered_map<uint64_t, Voice> voices_;
   std::vector<uint64_t> channelOwner_;
   uint64_t preparedLoads_ = 0;  // the engine's scene load count when the scene's clips were converted
+  std::vector<Job> ahead_;       // conversions for the held-back scene, first first
+  const void* aheadFor_ = nullptr;  // the held-back scene they were listed for
+  uint64_t aheadLoads_ = 0;         // and the scene load count then
   AudioStats stats_;
   engine::MasterLimiter limiter_;
   std::vector<engine::BusVoice> bus_;

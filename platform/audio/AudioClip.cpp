@@ -18,6 +18,14 @@ AudioClip::AudioClip(std::string name, std::vector<float> samples, int sampleRat
   synth::Limit(samples_);
 }
 
+AudioClip::AudioClip(std::string name, std::vector<float> samples, int sampleRate, InRange)
+    : name_(std::move(name)), samples_(std::move(samples)), sampleRate_(sampleRate) {
+  if (sampleRate_ <= 0) {
+    log::Error("AudioClip '{}': sample rate {} is not positive; using {}", name_, sampleRate, DefaultSampleRate);
+    sampleRate_ = DefaultSampleRate;
+  }
+}
+
 double AudioClip::Length() const { return static_cast<double>(samples_.size()) / sampleRate_; }
 
 float AudioClip::Peak() const {
@@ -66,7 +74,7 @@ void Harmony(Samples& out, std::initializer_list<std::initializer_list<const cha
 std::shared_ptr<AudioClip> Make(std::string_view name, Samples s, bool loopable = false, float root = 0.0f) {
   if (!loopable) FadeEdges(s, 0.002f);
   Limit(s);
-  auto clip = std::make_shared<AudioClip>(std::string(name), std::move(s));
+  auto clip = std::make_shared<AudioClip>(std::string(name), std::move(s), kRate, AudioClip::InRange{});
   clip->SetLoopable(loopable);
   clip->SetRootFrequency(root);
   return clip;

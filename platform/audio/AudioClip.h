@@ -19,6 +19,10 @@ class AudioClip {
 
   // Samples are clamped to [-1, 1]; a sample rate <= 0 falls back to the default (logged).
   AudioClip(std::string name, std::vector<float> samples, int sampleRate = DefaultSampleRate);
+  // For samples the caller has already found finite and within [-1, 1] (a checked cache file, a
+  // limited synthesis): taken as they are, without another pass over them.
+  struct InRange {};
+  AudioClip(std::string name, std::vector<float> samples, int sampleRate, InRange);
 
   const std::string& Name() const { return name_; }
   int SampleRate() const { return sampleRate_; }              // samples per second

@@ -5,8 +5,12 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <span>
@@ -21,7 +25,8 @@ namespace {
 
 // Bump when the file layout or the way clips are made changes in a way the source hash below
 // would not show (a compiler flag, a library's maths).
-constexpr uint32_t kFormatVersion = 1;
+// 2: the checksum runs four lanes at once.
+constexpr uint32_t kFormatVersion = 2;
 // A hash of the synthesiser's and the recipes' source files, taken when the build is configured.
 constexpr const char* kSynthSource = BACKLOT_SYNTH_SOURCE_HASH;
 
@@ -52,28 +57,110 @@ uint64_t KeyOf(std::string_view name) {
   return Fnv(name, h);
 }
 
-// Word at a time: a damaged or cut file changes it; it is not meant to stand up to a forger.
-uint64_t Checksum(std::span<const uint8_t> a, std::span<const uint8_t> b) {
-  uint64_t h = 0x9e3779b97f4a7c15ull;
-  auto eat = [&h](std::span<const uint8_t> bytes) {
-    size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-      uint64_t w;
-      std::memcpy(&w, bytes.data() + i, 8);
-      h = (h ^ w) * 0xff51afd7ed558ccdull;
+// Eight 32-bit lanes of running sums, each lane's sum of sums kept too (so the order of the words
+// counts, not only their total), written with vector types so the pass runs at memory speed: a
+// damaged or cut file changes it; it is not meant to stand up to a forger. With `inRange`, the bytes
+// are floats and it is cleared when one is not finite in [-1, 1].
+class Checksum {
+ public:
+  void Eat(std::span<const uint8_t> bytes, bool* inRange = nullptr) {
+    using V = uint32_t __attribute__((vector_size(16)));
+    using S = int32_t __attribute__((vector_size(16)));
+    const V abs = {0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu};
+    const S one = {0x3f800000, 0x3f800000, 0x3f800000, 0x3f800000};  // the bits of 1.0f; larger
+    // magnitudes, infinities and NaNs have larger bits (signed compare: the sign is masked off)
+    V a0, a1, b0, b1;
+    std::memcpy(&a0, lanes_, 16);
+    std::memcpy(&a1, lanes_ + 4, 16);
+    std::memcpy(&b0, lanes_ + 8, 16);
+    std::memcpy(&b1, lanes_ + 12, 16);
+    S over = {0, 0, 0, 0};
+    const uint8_t* p = bytes.data();
+    size_t n = bytes.size();
+    for (; n >= 32; p += 32, n -= 32) {
+      V w0, w1;
+      std::memcpy(&w0, p, 16);
+      std::memcpy(&w1, p + 16, 16);
+      a0 += w0;
+      a1 += w1;
+      b0 += a0;
+      b1 += a1;
+      over |= reinterpret_cast<S>(w0 & abs) > one;
+      over |= reinterpret_cast<S>(w1 & abs) > one;
+    }
+    std::memcpy(lanes_, &a0, 16);
+    std::memcpy(lanes_ + 4, &a1, 16);
+    std::memcpy(lanes_ + 8, &b0, 16);
+    std::memcpy(lanes_ + 12, &b1, 16);
+    bool bad = (over[0] | over[1] | over[2] | over[3]) != 0;
+    for (; n >= 4; p += 4, n -= 4) {
+      uint32_t w;
+      std::memcpy(&w, p, 4);
+      tail_ = (tail_ ^ w) * 1099511628211ull;
+      bad |= static_cast<int32_t>(w & 0x7fffffffu) > 0x3f800000;
+    }
+    bad |= n > 0;  // not a whole number of floats
+    for (; n > 0; ++p, --n) tail_ = (tail_ ^ *p) * 1099511628211ull;
+    tail_ = (tail_ ^ bytes.size()) * 1099511628211ull;  // where one span ends and the next begins
+    if (inRange) *inRange = !bad;
+  }
+  uint64_t Value() const {
+    uint64_t h = tail_;
+    for (uint32_t l : lanes_) {
+      h = (h ^ l) * 0xff51afd7ed558ccdull;
       h ^= h >> 32;
     }
-    for (; i < bytes.size(); ++i) h = (h ^ bytes[i]) * 1099511628211ull;
-  };
-  eat(a);
-  eat(b);
-  return h;
-}
+    return h;
+  }
+
+ private:
+  uint32_t lanes_[16] = {0x9e3779b9u, 0x7f4a7c15u, 0xbf58476du, 0x1ce4e5b9u, 0x94d049bbu, 0x133111ebu,
+                         0x2545f491u, 0x4f6cdd1du, 1, 2, 3, 4, 5, 6, 7, 8};
+  uint64_t tail_ = 14695981039346656037ull;
+};
 
 std::span<const uint8_t> BytesOf(const Header& h) { return {reinterpret_cast<const uint8_t*>(&h), sizeof h}; }
 std::span<const uint8_t> BytesOf(const std::vector<float>& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size() * sizeof(float)};
 }
+
+uint64_t ChecksumOf(const Header& h, std::span<const uint8_t> samples, bool* inRange = nullptr) {
+  Checksum sum;
+  sum.Eat(BytesOf(h));
+  sum.Eat(samples, inRange);
+  return sum.Value();
+}
+
+// A file mapped read-only for as long as this lives.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    opened_ = true;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+      size_ = static_cast<size_t>(st.st_size);
+      // Populated at once: one call brings in every page rather than a fault per page.
+      void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      if (p == MAP_FAILED) size_ = 0;
+      else data_ = static_cast<const uint8_t*>(p);
+    }
+    ::close(fd);
+  }
+  ~MappedFile() {
+    if (data_) ::munmap(const_cast<uint8_t*>(data_), size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  bool Opened() const { return opened_; }
+  std::span<const uint8_t> Bytes() const { return {data_, data_ ? size_ : 0}; }
+
+ private:
+  bool opened_ = false;
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -246,7 +333,7 @@ bool BuiltInClips::WriteClipFile(const std::string& path, const AudioClip& clip,
   h.sampleCount = clip.SampleCount();
   h.key = KeyOf(clip.Name());
   h.checksum = 0;
-  h.checksum = Checksum(BytesOf(h), BytesOf(clip.Samples()));
+  h.checksum = ChecksumOf(h, BytesOf(clip.Samples()));
   std::vector<uint8_t> bytes(sizeof h + clip.SampleCount() * sizeof(float));
   std::memcpy(bytes.data(), &h, sizeof h);
   if (clip.SampleCount() > 0) std::memcpy(bytes.data() + sizeof h, clip.Samples().data(), clip.SampleCount() * sizeof(float));
@@ -254,41 +341,44 @@ bool BuiltInClips::WriteClipFile(const std::string& path, const AudioClip& clip,
 }
 
 std::shared_ptr<AudioClip> BuiltInClips::ReadClipFile(const std::string& path, std::string_view name, std::string* why) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
+  // Mapped, checked in one pass, then copied once into the clip: no zero-filled buffer to read into
+  // and no clamping of samples the check has already found in range.
+  MappedFile file(path);
+  if (!file.Opened()) {
     *why = "no file";
     return nullptr;
   }
+  const std::span<const uint8_t> bytes = file.Bytes();
   Header h{};
-  std::vector<float> samples;
-  bool ok = std::fread(&h, sizeof h, 1, f) == 1;
-  if (!ok) *why = "shorter than its header";
-  if (ok && (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.version != kFormatVersion || h.key != KeyOf(name))) {
-    ok = false;
+  if (bytes.size() < sizeof h) {
+    *why = "shorter than its header";
+    return nullptr;
+  }
+  std::memcpy(&h, bytes.data(), sizeof h);
+  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.version != kFormatVersion || h.key != KeyOf(name)) {
     *why = "not a clip file of this build";
+    return nullptr;
   }
-  if (ok) {
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    if (size < 0 || static_cast<uint64_t>(size) != sizeof h + h.sampleCount * sizeof(float)) {
-      ok = false;
-      *why = "its length does not match its sample count";
-    } else {
-      std::fseek(f, static_cast<long>(sizeof h), SEEK_SET);
-      samples.resize(h.sampleCount);
-      ok = h.sampleCount == 0 || std::fread(samples.data(), sizeof(float), samples.size(), f) == samples.size();
-      if (!ok) *why = "unreadable";
-    }
+  const std::span<const uint8_t> sampleBytes = bytes.subspan(sizeof h);
+  if (h.sampleCount > sampleBytes.size() / sizeof(float) || sampleBytes.size() != h.sampleCount * sizeof(float)) {
+    *why = "its length does not match its sample count";
+    return nullptr;
   }
-  std::fclose(f);
-  if (!ok) return nullptr;
   const uint64_t stored = h.checksum;
   h.checksum = 0;
-  if (Checksum(BytesOf(h), BytesOf(samples)) != stored) {
+  bool inRange = false;
+  if (ChecksumOf(h, sampleBytes, &inRange) != stored) {
     *why = "checksum mismatch";
     return nullptr;
   }
-  auto clip = std::make_shared<AudioClip>(std::string(name), std::move(samples), static_cast<int>(h.sampleRate));
+  if (!inRange) {
+    *why = "a sample outside [-1, 1]";
+    return nullptr;
+  }
+  const auto* first = reinterpret_cast<const float*>(sampleBytes.data());
+  std::vector<float> samples(first, first + h.sampleCount);
+  auto clip = std::make_shared<AudioClip>(std::string(name), std::move(samples), static_cast<int>(h.sampleRate),
+                                          AudioClip::InRange{});
   clip->SetLoopable((h.flags & 1u) != 0);
   clip->SetRootFrequency(h.rootFrequency);
   return clip;

@@ -348,10 +348,12 @@ SceneObject* Engine::CreateObjectIn(Scene* scene, std::string name, SceneObject*
   SceneObject* raw = obj.get();
   raw->parent_ = parent;
   raw->activeInHierarchy_ = !parent || parent->activeInHierarchy_;
-  if (parent)
+  if (parent) {
     parent->children_.push_back(std::move(obj));
-  else
+    parent->transform_.Observed();  // a later move of the parent must reach the new child
+  } else {
     scene->roots_.push_back(std::move(obj));
+  }
   if (Building()) builtObjects_.emplace_back(raw);
   return raw;
 }

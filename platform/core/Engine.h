@@ -71,6 +71,9 @@ class Engine {
   // Builds the scene in the background; it replaces the current one once activation is allowed.
   std::shared_ptr<SceneLoad> LoadSceneInBackground(std::string_view name);
   Scene* ActiveScene() { return active_.get(); }
+  // The scene a background load has built and holds back until activation is allowed (null when
+  // none): nothing in it is woken, found or stepped until then.
+  Scene* StagedScene() { return stagedScene_.get(); }
   const std::string& ActiveSceneName() const;
   Scene& KeptScene() { return *kept_; }
   // Number of scene activations so far (tests use it to tell loads apart).

@@ -67,10 +67,12 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPose) {
   if (!self) return;
   Scene* target = parent ? parent->scene_ : scene_;
   parent_ = parent;
-  if (parent)
+  if (parent) {
     parent->children_.push_back(std::move(self));
-  else
+    parent->transform_.Observed();  // a later move of the new parent must reach this object
+  } else {
     target->roots_.push_back(std::move(self));
+  }
   if (target != scene_)
     SetSceneRecursive(this, target, [](SceneObject* o, Scene* s) { o->scene_ = s; });
   if (keepWorldPose) {

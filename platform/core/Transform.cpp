@@ -9,10 +9,24 @@ SceneObject* Transform::Parent() const { return owner_->Parent(); }
 void Transform::MarkDirty() {
   // The world pose of this transform and of everything under it may have changed: each one drops
   // its cached matrix and bumps its version. Already dirty descendants are still visited, because
-  // their versions must move too (change detection reads them without reading the pose).
+  // their versions must move too (change detection reads them without reading the pose), unless
+  // none of the subtree was read since it was last bumped: then every reader still holds an older
+  // version and will see the change.
+  if (pending_) return;
   ++version_;
   dirty_ = true;
   for (size_t i = 0; i < owner_->ChildCount(); ++i) owner_->Child(i)->GetTransform().MarkDirty();
+  pending_ = true;
+}
+
+void Transform::Observed() const {
+  // A pending transform's ancestors may be pending too (never the other way round): clear upwards
+  // until one is not.
+  for (const Transform* t = this; t && t->pending_;) {
+    t->pending_ = false;
+    SceneObject* p = t->owner_->Parent();
+    t = p ? &p->GetTransform() : nullptr;
+  }
 }
 
 void Transform::SetLocalPosition(Vec3 p) {
@@ -34,6 +48,7 @@ void Transform::SetLocalPose(Vec3 p, Quat r) {
 }
 
 const Mat4& Transform::LocalToWorld() const {
+  if (pending_) Observed();
   if (dirty_) {
     Mat4 local = TRS(localPosition_, localRotation_, localScale_);
     SceneObject* p = owner_->Parent();

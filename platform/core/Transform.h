@@ -54,12 +54,20 @@ class Transform {
   Mat4 WorldToLocal() const;
 
   // Bumped every time the world pose of this transform may have changed (its own change or an
-  // ancestor's). Lets physics and renderers notice moves without callbacks.
-  uint64_t Version() const { return version_; }
+  // ancestor's) since this value was last read. Lets physics and renderers notice moves without
+  // callbacks.
+  uint64_t Version() const {
+    if (pending_) Observed();
+    return version_;
+  }
 
  private:
   friend class SceneObject;
+  friend class Engine;
   void MarkDirty();
+  // This transform's version or world pose is read, or a child comes under it: it and its ancestors
+  // no longer have a whole subtree nobody looked at since it moved.
+  void Observed() const;
 
   SceneObject* owner_;
   Vec3 localPosition_{0.0f};
@@ -67,6 +75,10 @@ class Transform {
   Vec3 localScale_{1.0f};
   mutable Mat4 world_{1.0f};
   mutable bool dirty_ = true;
+  // This transform and every one under it have been bumped and made dirty since any of them was
+  // read: moving it again needs no walk of the subtree (the cars' many visual parts, moved every
+  // step, are read by nothing headless).
+  mutable bool pending_ = false;
   uint64_t version_ = 1;
 };
 

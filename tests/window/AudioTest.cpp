@@ -130,6 +130,43 @@ TEST_F(AudioTest, PitchIsAResampledChunkMadeOncePerStep) {
   EXPECT_EQ(PlayingChannels().size(), 3u);
 }
 
+// While a background load holds the next scene back, its clips are converted a share per frame (a
+// long one over several frames, none all at once); when it comes in, nothing is left to convert and
+// its music starts at once.
+TEST_F(AudioTest, TheNextScenesClipsAreConvertedWhileItIsHeldBack) {
+  auto music = Tone(4.0, "music");  // more device frames than one frame's share
+  auto engineLoop = Tone(0.5, "engine");
+  e.RegisterScene("Next", [music, engineLoop](engine::Scene& scene) {
+    auto* tune = scene.CreateObject("Tune")->Add<AudioSource>();
+    tune->clip = music;
+    tune->loop = true;
+    tune->playOnWake = true;
+    auto* car = scene.CreateObject("Car")->Add<AudioSource>();
+    car->clip = engineLoop;
+    car->pitch = 2.0f;
+  });
+  Frame();
+  auto load = e.LoadSceneInBackground("Next");
+  load->SetAllowActivation(false);
+  Frame();  // built at the end of the frame, held back
+  ASSERT_NE(e.StagedScene(), nullptr);
+  const uint64_t framesOfMusic = static_cast<uint64_t>(4.0 * 44100);
+  ASSERT_GT(framesOfMusic, AudioBridge::kAheadFramesPerSync);
+  EXPECT_EQ(bridge.Stats().chunksMade, 0u) << "the music, first in the scene, takes more than one frame's share";
+  int frames = 1;
+  for (; frames < 60 && bridge.Stats().chunksMade < 3; ++frames) Frame();
+  EXPECT_EQ(bridge.Stats().chunksMade, 3u) << "the music, the engine at its own pitch and at the source's";
+  EXPECT_EQ(bridge.Stats().madeAhead, 3u);
+  EXPECT_GT(frames, 2);
+  EXPECT_NE(e.ActiveSceneName(), "Next");
+
+  load->SetAllowActivation(true);
+  Frame();
+  EXPECT_EQ(e.ActiveSceneName(), "Next");
+  EXPECT_EQ(bridge.Stats().chunksMade, 3u) << "nothing converted on the frame the scene came in";
+  EXPECT_EQ(PlayingChannels().size(), 1u) << "the music plays";
+}
+
 TEST_F(AudioTest, TheDiskDriverRecordsWhatPlays) {
   bridge.Close();
   TempFolder folder;

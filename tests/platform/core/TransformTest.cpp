@@ -199,5 +199,34 @@ TEST_F(Transforms, VersionBumpsForTheMovedObjectAndItsDescendantsOnly) {
   EXPECT_TRUE(Near(b->GetTransform().Position(), before + Vec3(0, 0, 6)));
 }
 
+// Moves of a subtree nobody read since it last moved skip the walk; what is read, or comes under it
+// later (made there or moved there), still sees every later move.
+TEST_F(Transforms, MovesOfAnUnreadSubtreeReachWhatIsReadOrAddedLater) {
+  SceneObject* root = e.CreateObject("Root");
+  SceneObject* a = e.CreateObject("A", root);
+  SceneObject* leaf = e.CreateObject("Leaf", a);
+  SceneObject* other = e.CreateObject("Other");
+  root->GetTransform().SetLocalPosition(Vec3(1, 0, 0));
+  root->GetTransform().SetLocalPosition(Vec3(2, 0, 0));  // nothing read between the two moves
+  const uint64_t leafSeen = leaf->GetTransform().Version();
+  root->GetTransform().SetLocalPosition(Vec3(3, 0, 0));
+  EXPECT_NE(leaf->GetTransform().Version(), leafSeen) << "a leaf read after a move sees the next one";
+  EXPECT_TRUE(Near(leaf->GetTransform().Position(), Vec3(3, 0, 0)));
+
+  root->GetTransform().SetLocalPosition(Vec3(4, 0, 0));  // unread again
+  SceneObject* made = e.CreateObject("Made", a);
+  const uint64_t madeSeen = made->GetTransform().Version();
+  root->GetTransform().SetLocalPosition(Vec3(5, 0, 0));
+  EXPECT_NE(made->GetTransform().Version(), madeSeen) << "made under a moved, unread parent";
+  EXPECT_TRUE(Near(made->GetTransform().Position(), Vec3(5, 0, 0)));
+
+  root->GetTransform().SetLocalPosition(Vec3(6, 0, 0));  // unread again
+  other->SetParent(leaf, false);
+  const uint64_t movedSeen = other->GetTransform().Version();
+  root->GetTransform().SetLocalPosition(Vec3(7, 0, 0));
+  EXPECT_NE(other->GetTransform().Version(), movedSeen) << "moved under a moved, unread parent";
+  EXPECT_TRUE(Near(other->GetTransform().Position(), Vec3(7, 0, 0)));
+}
+
 }  // namespace
 }  // namespace engine::coretest
