@@ -46,6 +46,7 @@ struct Kit {
   StaticScenery cranes;
   StaticScenery skyline;
   StaticScenery lamps;
+  std::vector<engine::Vec3> roofs;  // the middle of every roof, at roof height
 };
 
 // --- streets -----------------------------------------------------------------------------------------
@@ -119,6 +120,7 @@ void Buildings(Kit& kit, const CityLayout& l, const GroundRect& b, engine::Rando
   auto add = [&](Vec2 foot, float yaw, float frontage, float depth) {
     const float h = BuildingHeight(l, rng, centre, outer);
     kit.city.Add(Prop{PropKind::Building, {foot.x, l.kerbHeight, foot.y}, yaw, {frontage - 1.2f, h, depth}});
+    kit.roofs.push_back({foot.x, l.kerbHeight + h, foot.y});
   };
   for (float side : {-1.0f, 1.0f})
     row(r.minX, r.maxX, [&](float x, float f) {
@@ -467,7 +469,8 @@ CityWorld BuildCityWorld(const CityLayout& l) {
           StaticScenery(nullptr, "ObjectsToTweek_0", kCell),
           StaticScenery(nullptr, "ObjectsToTweek_1", kCell),
           StaticScenery(nullptr, "ObjectsToTweek_2", 400.0f),
-          StaticScenery(nullptr, "ObjectsToTweek_3", kCell)};
+          StaticScenery(nullptr, "ObjectsToTweek_3", kCell),
+          {}};
   kit.paint.castShadows = false;
   kit.lamps.castShadows = false;
   kit.skyline.castShadows = false;
@@ -485,6 +488,7 @@ CityWorld BuildCityWorld(const CityLayout& l) {
   kit.paint.Finish();
   for (StaticScenery* s : {&kit.trees, &kit.cranes, &kit.skyline, &kit.lamps}) world.objectsToTweek.push_back(s->Finish());
   world.restartTriggers = RestartVolumes(l);
+  world.roofs = std::move(kit.roofs);
   return world;
 }
 

@@ -10,6 +10,8 @@
 // north, east, south and west edges).
 #include "content/CityLayout.h"
 
+#include "platform/math/Math.h"
+
 #include <vector>
 
 namespace engine {
@@ -23,6 +25,7 @@ struct CityWorld {
   // colliders of what can be hit stay with the city.
   std::vector<engine::SceneObject*> objectsToTweek;
   std::vector<engine::SceneObject*> restartTriggers;  // the harbour's water, then the four edges
+  std::vector<engine::Vec3> roofs;                    // the middle of every building's roof, at roof height
 };
 
 CityWorld BuildCityWorld(const CityLayout& layout);

@@ -2,6 +2,7 @@
 
 #include "content/AdsObject.h"
 #include "content/ArtKit.h"
+#include "content/CityScenery.h"
 #include "content/CityWorld.h"
 #include "content/Gameplay_Parking.h"
 #include "content/LoaderPanel.h"
@@ -24,6 +25,8 @@
 #include "platform/vehicle/RoadGraph.h"
 #include "platform/vehicle/VehicleCamera.h"
 #include "platform/vehicle/VehicleDashboard.h"
+#include "scenery/ImageLookAt.h"
+#include "settings/AdaptiveQuality.h"
 #include "shell/LoadingManager.h"
 
 #include <fmt/format.h>
@@ -223,6 +226,19 @@ CityTrafficData CityTrafficDataOf(const engine::Engine& e) {
   return d;
 }
 
+void InstallCityLinks(engine::Engine& engine) {
+  engine.GetService<DeviceTierLink>().apply = [](bool highEnd) {
+    Gameplay_Handler* city = Gameplay_Handler::instance.Get();
+    if (!city) return;
+    if (highEnd) city->ApplyHighEndDeviceSettings();
+    else city->ApplyLowEndDeviceSettings();
+  };
+  ImageLookAt::cityPlayer = []() -> SceneObject* {
+    Gameplay_Handler* city = Gameplay_Handler::instance.Get();
+    return city ? city->currentPlayer.Get() : nullptr;
+  };
+}
+
 void BuildCity(engine::Scene&) {
   engine::Engine& e = engine::Eng();
   AddAdsObject();
@@ -240,6 +256,11 @@ void BuildCity(engine::Scene&) {
 
   const CityWorld world = BuildCityWorld(l);
   e.CreateObject("RoadNetwork")->Add<engine::RoadNetwork>()->graph = BuildCityRoads(l);
+  // The city's moving scenery stands in a group of its own that nothing hides (hiding would end a
+  // billboard's cycle for good); the presets switch ObjectsToTweek only.
+  AddCityScenery(CitySceneryPlanFor(l, world, e.CreateObject("AmbientScenery")));
+  AddMiniMap(nullptr, 0.17f);  // under the view and pause buttons
+  e.CreateObject("AdaptiveQuality")->Add<AdaptiveQuality>();
 
   SceneObject* spawn = Point(nullptr, "PlayerSpawnPoint", l.spawnPosition, l.spawnYaw);
   SceneObject* roam = e.CreateObject("RoamPoints");

@@ -10,7 +10,8 @@
 // (RestartTrigger_N); EngineStart_Btn; MobileControls (Pause_Btn, ChangeCamera,
 // ToggleVehicleLightsON, ToggleVehicleLightsOFF, SpeedMeterContainer, DistanceTravelled_Text);
 // PauseScreen (ResumeBtn, Restart, HomeBtn); CityAudio (GameplayMusic, StreetFx, ...);
-// LoadingManager.
+// AmbientScenery (billboards Billboard_N, turbines, cranes, rooftop signs, sky, clouds, the
+// ticker); MiniMap (MiniMapCamera, PlayerMarker); AdaptiveQuality; LoadingManager.
 #include "content/CityLayout.h"
 #include "platform/math/Math.h"
 
@@ -41,6 +42,10 @@ struct CityTrafficData {
   engine::SceneObject* policeChaseElements = nullptr;
 };
 CityTrafficData CityTrafficDataOf(const engine::Engine& engine);
+
+// The city controller's links to the layers below it, installed once with the scenes: the
+// adaptive quality's device tiers (the controller's presets) and the mini-map marker's car.
+void InstallCityLinks(engine::Engine& engine);
 
 // The pedestrians' voices: three or more each, made once per engine ("voice_male",
 // "voice_male_2", ...; "voice_female", ...).

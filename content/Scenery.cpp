@@ -263,7 +263,7 @@ void AddMenuScenery(SceneObject* parent, ScenerySpot billboard, ScenerySpot sign
   MakeSign(parent, "MenuSign", sign);
 }
 
-SceneObject* AddMiniMap(SceneObject* parent) {
+SceneObject* AddMiniMap(SceneObject* parent, float top) {
   const SceneryNumbers& n = LoadedScenery();
   SceneObject* rig = Group(parent, "MiniMap");
   auto* follow = rig->Add<MiniMapFollow>();
@@ -275,7 +275,7 @@ SceneObject* AddMiniMap(SceneObject* parent) {
   camera->depth = 10.0f;  // over the main camera
   camera->clearMode = engine::ClearMode::Sky;
   const float h = n.miniMapSize, w = h * 9.0f / 16.0f;  // square on a 16:9 screen
-  camera->viewport = {1.0f - w - 0.02f, 1.0f - h - 0.04f, w, h};
+  camera->viewport = {1.0f - w - 0.02f, 1.0f - h - top, w, h};
   follow->MiniMapCamera = camera;
   SceneObject* marker = Group(rig, "PlayerMarker", {0.0f, -n.miniMapHeight + 8.0f, 0.0f});
   marker->SetLayer(MiniMapFollow::kMarkerLayer);

@@ -114,10 +114,11 @@ std::shared_ptr<engine::Material> RampChevronMaterial();
 void AddMenuScenery(engine::SceneObject* parent, ScenerySpot billboard, ScenerySpot sign);
 
 // The mini-map of the city and the stunt scene: the rig `MiniMap` (MiniMapFollow) 120 m over the
-// player car, the corner camera `MiniMapCamera` looking down (top-right corner of the screen, on
+// player car, the corner camera `MiniMapCamera` looking down (the screen's right edge, `top` below its top, on
 // top of the main camera), and `PlayerMarker` (ImageLookAt), an arrow on the layer only that
-// camera draws. Returns the rig.
-engine::SceneObject* AddMiniMap(engine::SceneObject* parent);
+// camera draws. `top`: the share of the screen's height left above the map (clear of the scene's
+// own top-right buttons). Returns the rig.
+engine::SceneObject* AddMiniMap(engine::SceneObject* parent, float top = 0.04f);
 
 // The developer scene "SceneryTest": unrotated billboards and one of each moving prop.
 void BuildSceneryTest(engine::Scene& scene);

@@ -1,6 +1,7 @@
 #include "content/Scenes.h"
 
 #include "content/DailyRewardsPanel.h"
+#include "content/Gameplay_City.h"
 #include "content/Scenery.h"
 #include "content/SettingsPanel.h"
 #include "content/TestTrack.h"
@@ -61,6 +62,7 @@ void BuildDemoScene(engine::Scene&) {
 void RegisterScenes(engine::Engine& engine) {
   engine::RegisterStoreData(engine.GetService<engine::Resources>());  // the build's store account
   InstallVehicleGameLinks(engine);  // brake lights, cabin light, garage and city checks of the cars
+  InstallCityLinks(engine);         // device tiers and the mini-map marker's car
   engine.RegisterScene(std::string(kSplashScene), BuildSplash);
   cars::RegisterCarContent(engine);
   engine.RegisterScene(std::string(kMainMenuScene), WithGarage(BuildMainMenu));

@@ -6,6 +6,7 @@
 #include "content/Gameplay_City.h"
 #include "content/cars/CarContent.h"
 #include "modes/Gameplay_Handler.h"
+#include "settings/AdaptiveQuality.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -339,6 +340,8 @@ std::vector<Vec3> Way(const engine::RoadGraph& g, const engine::CarController& c
 TEST_P(EveryCarRoams, TheAutopilotReachesEachRoamPointFromTheLast) {
   const RoamRun run = GetParam();
   engine::Engine& e = Start(0, run.car);
+  // The step under test is held: the adaptive quality's device presets would change it.
+  if (AdaptiveQuality* adaptive = AdaptiveQuality::instance.Get()) adaptive->SetEnabled(false);
   engine::GameClock().SetFixedStep(run.step);
   Gameplay_Handler* c = Gameplay_Handler::instance.Get();
   ASSERT_NE(c, nullptr);
