@@ -171,7 +171,7 @@ TEST_F(BacklotProcess, LayoutCleanChecksTheScreenThatSizeGives) {
     EXPECT_EQ(Run(Args(script, {"--size", size})), 0) << size << "\n" << Errors();
   EXPECT_EQ(Run(Args(script)), 0) << Errors();  // 1280x720 unless told
   EXPECT_EQ(Run(Args(script, {"--size", "300x1000"})), 1);
-  EXPECT_NE(Errors().find("s.play:3: expect layout-clean: MenuCanvas/MenuSafeArea/MenuContent/Title leaves the 300x1000 screen"),
+  EXPECT_NE(Errors().find("s.play:3: expect layout-clean: MenuCanvas/MenuSafeArea/Scroller_Garage_Panel/MainActions/Garage_Btn leaves the 300x1000 screen"),
             std::string::npos)
       << Errors();
   EXPECT_EQ(Run(Args(script, {"--size", "wide"})), 2);
