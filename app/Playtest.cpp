@@ -60,11 +60,12 @@ std::string BadNumberWord(const Words& w) {
   const std::string& c = w[0];
   if (c == "wait") return seconds(1);
   if (c == "until-scene" || c == "autopilot") return seconds(2);
-  if (c == "drive" || c == "drag") return seconds(4);
+  if (c == "drive") return seconds(4);
   if (c == "drag") {
     double v;
     for (size_t i = 2; i <= 3 && i < w.size(); ++i)
       if (!ParseDouble(w[i], v) || std::fabs(v) > 1e6) return "bad distance " + w[i] + " (pixels, -1000000 to 1000000)";
+    return seconds(4);
   }
   if (c == "frames") {
     long n;

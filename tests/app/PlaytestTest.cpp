@@ -63,11 +63,13 @@ TEST(ScriptParse, RejectsUnknownCommandsAndWrongArityWithTheLine) {
       {"expect distance A B <\n", "'expect distance' has the wrong number of words"},
       {"expect text A != \"B\" C\n", "'expect text' has the wrong number of words"},
       {"frame-time\n", "'frame-time' has the wrong number of words"},
+      {"drag Swiper 10 0\n", "'drag' has the wrong number of words"},
+      {"drag Swiper left 0 1\n", "s.play:1: bad distance left"},
+      {"drag Swiper 10 0 -1\n", "s.play:1: bad number of seconds -1"},
+      {"expect sprite Icon\n", "'expect sprite' has the wrong number of words"},
+      {"expect links ==\n", "'expect links' has the wrong number of words"},
       // Words of the language that this build cannot run yet.
-      {"drag Swiper 10 0 1\n", "s.play:1: 'drag' is not available yet"},
       {"clock advance 60\n", "'clock' is not available yet"},
-      {"expect sprite Icon \"Car_0\"\n", "'expect sprite' is not available yet"},
-      {"expect links == 0\n", "'expect links' is not available yet"},
       {"expect mixer MusicVol == 0\n", "'expect mixer' is not available yet"},
       {"expect screen 1280 720 window\n", "'expect screen' is not available yet"},
   };
@@ -150,7 +152,7 @@ TEST_F(BacklotProcess, ExitStatusTellsHeldFailedAndBadScripts) {
       {"frames 1\nwiggle\n", 2},
       {"click NoSuchButton\n", 1},
       {"frames 1\nexpect\n", 2},
-      {"frames 1\ndrag Swiper 10 0 1\n", 2},
+      {"frames 1\ndrag Swiper left 0 1\n", 2},
   };
   for (const Case& c : cases) EXPECT_EQ(Run(Args(WriteScript(c.script))), c.status) << c.script;
   // A malformed line is refused before any frame runs, naming the file and the line.

@@ -189,9 +189,9 @@ TEST_F(ScreenshotTest, ParkingWhileDrivingShowsTheLotTheCarAndTheDrivingScreen) 
   ExpectLikeReference(out.File("shot_1.png"), "parking_driving.png");
 }
 
-// The menu part-way through the game at a laptop's and a desktop's size: the main screen, the
-// mode selection, both lists and the rate prompt, each legible and like its reference.
-TEST_F(ScreenshotTest, MenuScreensAtTwoSizesAreLegibleAndLikeTheirReferences) {
+// The menu part-way through the game at `size`: the main screen, the mode selection, both lists
+// and the rate prompt, each legible and like its reference.
+void MenuScreensAt(const char* size, TempFolder& out) {
   struct Shot {
     const char* name;
     const char* before;  // the clicks that open the screen
@@ -204,8 +204,7 @@ TEST_F(ScreenshotTest, MenuScreensAtTwoSizesAreLegibleAndLikeTheirReferences) {
       {"menu_parking_list", "click ParkingEvents_Btn\n", 0.1f, 0.3f, 0.9f, 0.7f},
       {"menu_stunt_list", "click ParkingEventsBack_Btn\nclick StuntsEvents_Btn\n", 0.1f, 0.3f, 0.9f, 0.7f},
   };
-  for (const char* size : {"1280x720", "1920x1080"}) {
-    SCOPED_TRACE(size);
+  {
     std::string script =
         "pref set DemoInfo int 1\n"
         "pref set RatingCounter int 2\n"
@@ -239,6 +238,10 @@ TEST_F(ScreenshotTest, MenuScreensAtTwoSizesAreLegibleAndLikeTheirReferences) {
     }
   }
 }
+
+TEST_F(ScreenshotTest, MenuScreensAtALaptopsSize) { MenuScreensAt("1280x720", out); }
+
+TEST_F(ScreenshotTest, MenuScreensAtADesktopsSize) { MenuScreensAt("1920x1080", out); }
 
 TEST_F(ScreenshotTest, PlaytestThroughTheWindowChangesSceneThroughTheLoader) {
   TempFolder data;
