@@ -158,6 +158,17 @@ void OkCloses(SceneObject* card, SceneObject* panel) {
               &DisbaleEnableImg::DisAbleImg);
 }
 
+// Shows which page of a list is in view ("1 / 2"), beside the list's title.
+class PageCounter : public engine::Component {
+ public:
+  engine::Ref<Page_Swiper> swiper;
+  void OnFrame() override {
+    const Page_Swiper* s = swiper.Get();
+    auto* text = Owner()->Get<engine::Text>();
+    if (s && text) text->text = fmt::format("{} / {}", s->CurrentPage() + 1, s->pageCount);
+  }
+};
+
 // --- the showroom behind the main screen ----------------------------------------------------------------
 
 void BuildShowroom(Manu_Handler& menu) {
@@ -436,6 +447,12 @@ ListScreen MakeListScreen(Manu_Handler& menu, const char* name, const char* titl
   auto* swiper = s.pages->Add<Page_Swiper>();
   const int pageCount = count > 0 ? (count + kEntriesPerPage - 1) / kEntriesPerPage : 1;
   swiper->pageCount = pageCount;
+  if (pageCount > 1) {
+    engine::Text* pageLabel = Label(safe, "PageLabel", "", ui::text_size::Body, ui::At({0.0f, 1.0f}, {720.0f, -74.0f}, {160.0f, 100.0f}),
+                                    ui::palette::TextMuted, true);
+    ui::KeepClear(pageLabel->Owner());
+    pageLabel->Owner()->Add<PageCounter>()->swiper = swiper;
+  }
   const float gridWidth = kColumns * kEntrySize.x + (kColumns - 1) * kEntryGap;
   const float gridHeight = 2.0f * kEntrySize.y + kEntryGap;
   for (int p = 0; p < pageCount; ++p) {

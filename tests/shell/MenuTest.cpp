@@ -13,6 +13,7 @@
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Toast.h"
 #include "platform/ui/UIRect.h"
+#include "platform/ui/EventSystem.h"
 #include "shell/EventsManagers.h"
 #include "shell/LoadingManager.h"
 #include "shell/Manu_Handler.h"
@@ -398,6 +399,38 @@ TEST_F(MenuTest, SmallWidgetsShowHideAndFollow) {
   Frame();
   EXPECT_EQ(Obj("cash_txt")->Get<engine::Text>()->text, "05");
   EXPECT_EQ(Obj("diamond_txt")->Get<engine::Text>()->text, "12");
+}
+
+// A garage button sits on its car part's screen point: straight ahead of the camera is the middle.
+TEST_F(MenuTest, AGarageButtonFollowsItsTargetOnScreen) {
+  E().RegisterScene("FollowFixture", [](engine::Scene&) {
+    engine::Engine& e = engine::Eng();
+    SceneObject* cam = e.CreateObject("Camera");
+    cam->Add<engine::Camera>();
+    SceneObject* part = e.CreateObject("Part");
+    part->GetTransform().SetPosition({0.0f, 0.0f, 10.0f});
+    SceneObject* canvas = e.CreateObject("Canvas");
+    canvas->Add<engine::Canvas>();
+    canvas->Add<engine::UIRect>()->Stretch();
+    SceneObject* button = e.CreateObject("Door_Btn", canvas);
+    button->Add<engine::UIRect>();
+    auto* follow = button->Add<CanvasGarage_3D>();
+    follow->camera = cam->Get<engine::Camera>();
+  });
+  E().LoadScene("FollowFixture");
+  E().GetService<engine::EventSystem>().SetScreenSize({1920.0f, 1080.0f});
+  auto* follow = Obj("Door_Btn")->Get<CanvasGarage_3D>();
+  auto* rect = Obj("Door_Btn")->Get<engine::UIRect>();
+  const engine::Vec2 before = rect->WorldRect().Center();
+  Frame();
+  EXPECT_EQ(rect->WorldRect().Center(), before) << "no target: the button stays";
+  follow->target = Obj("Part");
+  Frame();
+  EXPECT_NEAR(rect->WorldRect().Center().x, 960.0f, 0.5f);
+  EXPECT_NEAR(rect->WorldRect().Center().y, 540.0f, 0.5f);
+  Obj("Part")->GetTransform().SetPosition({2.0f, 0.0f, 10.0f});
+  Frame();
+  EXPECT_GT(rect->WorldRect().Center().x, 1000.0f) << "a part to the right moves the button right";
 }
 
 TEST_F(MenuTest, MusicPicksEveryTuneAndTheBlackoutHidesItselfAfterItsFade) {
