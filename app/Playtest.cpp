@@ -10,6 +10,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/UIRect.h"
 #include "platform/vehicle/Autopilot.h"
 #include "platform/vehicle/CarController.h"
 #include "platform/vehicle/VehicleDashboard.h"
@@ -61,6 +62,12 @@ std::string BadNumberWord(const Words& w) {
   if (c == "wait") return seconds(1);
   if (c == "until-scene" || c == "autopilot") return seconds(2);
   if (c == "drive") return seconds(4);
+  if (c == "drag") {
+    double v;
+    for (size_t i = 2; i <= 3 && i < w.size(); ++i)
+      if (!ParseDouble(w[i], v) || std::fabs(v) > 1e6) return "bad distance " + w[i] + " (pixels, -1000000 to 1000000)";
+    return seconds(4);
+  }
   if (c == "frames") {
     long n;
     if (!ParseLong(w[1], n) || n < 0) return "bad frame count " + w[1];
@@ -272,6 +279,46 @@ Result Click(Session& s, const Words& w) {
     s.quitSeen = true;
     return std::nullopt;
   }
+  return s.RunFrames(1);
+}
+
+// The finger goes down on the middle of the widget, moves in a straight line, one step a frame,
+// and lifts at the end. Distances are pixels of a 1280x720 screen, scaled to the screen in use.
+Result Drag(Session& s, const Words& w) {
+  if (std::string bad = BadNumberWord(w); !bad.empty()) return Failure{bad};
+  std::string why;
+  SceneObject* o = Resolve(s.Eng(), w[1], &why);
+  if (!o) return Failure{why};
+  if (!o->ActiveInHierarchy()) return Failure{w[1] + " is not active"};
+  auto* rect = o->Get<engine::UIRect>();
+  engine::Canvas* canvas = rect ? rect->GetCanvas() : nullptr;
+  if (!rect || !canvas) return Failure{w[1] + " has no rectangle on a canvas to press on"};
+  double dx = 0, dy = 0, seconds = 0;
+  ParseDouble(w[2], dx);
+  ParseDouble(w[3], dy);
+  ParseSeconds(w[4], seconds);
+  auto& events = s.Eng().GetService<engine::EventSystem>();
+  const engine::Vec2 screen = events.ScreenSize();
+  const engine::Vec2 start = canvas->CanvasToScreen(rect->WorldRect().Center(), screen);
+  const engine::Vec2 move(static_cast<float>(dx) * screen.x / 1280.0f, static_cast<float>(dy) * screen.y / 720.0f);
+  engine::UIHit hit = events.HitTest(start, screen);
+  SceneObject* under = hit.object.Get();
+  if (!under || (under != o && !under->IsDescendantOf(o)))
+    return Failure{fmt::format("{} is covered at ({:.0f}, {:.0f}) by {}", w[1], start.x, start.y,
+                               under ? under->Path() : std::string("nothing that takes a press"))};
+  events.PointerDown(start, screen);
+  double elapsed = 0;
+  while (elapsed < seconds - kClockSlack) {
+    elapsed += s.StepClock();
+    if (s.game.Quit()) {
+      s.quitSeen = true;
+      return std::nullopt;
+    }
+    const float k = static_cast<float>(std::min(1.0, seconds > 0 ? elapsed / seconds : 1.0));
+    events.PointerMove(start + move * k, screen);
+  }
+  events.PointerMove(start + move, screen);
+  events.PointerUp(start + move, screen);
   return s.RunFrames(1);
 }
 
@@ -508,7 +555,7 @@ constexpr Command kCommands[] = {
     {"teleport", 1, 1, true, Teleport},
     {"mark", 1, 1, true, Mark},
     {"print", 1, 2, true, Print},
-    {"drag", 4, 4, true, Unreachable, "no widget takes a drag in this build"},
+    {"drag", 4, 4, true, Drag},
     {"clock", 2, 2, false, ClockCommand},
     {"quit", 0, 0, false, Unreachable},
     {"expect", 1, kAny, false, Unreachable},

@@ -10,6 +10,7 @@
 #include "platform/render/Screen.h"
 #include "platform/sdk/AdNetwork.h"
 #include "platform/storage/Prefs.h"
+#include "platform/system/Application.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Layout.h"
@@ -143,6 +144,19 @@ Result Fill(Session& s, const Words& w) {
   auto* img = ResolveComponent<engine::Image>(s.Eng(), w[2], "image", &why);
   if (!img) return Failure{why};
   return NumberCheck(img->FillAmount(), w[3], w[4], "the fill amount");
+}
+
+Result Sprite(Session& s, const Words& w) {
+  std::string why;
+  auto* img = ResolveComponent<engine::Image>(s.Eng(), w[2], "image", &why);
+  if (!img) return Failure{why};
+  if (img->sprite == w[3]) return std::nullopt;
+  return Failure{img->sprite.empty() ? std::string("the image shows no picture") : "the image shows " + Quote(img->sprite)};
+}
+
+Result Links(Session& s, const Words& w) {
+  const size_t opened = s.Eng().GetService<engine::Application>().OpenedUrls().size();
+  return NumberCheck(static_cast<double>(opened), w[2], w[3], "the number of links opened");
 }
 
 Result Speed(Session&, const Words& w) {
@@ -404,8 +418,8 @@ constexpr Command kChecks[] = {
     {"angle", 4, 4, true, Angle},
     {"fov", 3, 3, true, Fov},
     {"camera", 2, 2, true, Camera},
-    {"sprite", 2, 2, true, NotReady, "images name no pictures in this build"},
-    {"links", 2, 2, false, NotReady, "the link opener keeps no count in this build"},
+    {"sprite", 2, 2, true, Sprite},
+    {"links", 2, 2, false, Links},
     {"mixer", 3, 3, false, Mixer},
     {"screen", 3, 3, false, ScreenMode},
     {"layout-clean", 0, 0, true, LayoutClean},

@@ -6,7 +6,13 @@
 #define BACKLOT_VERSION "0.0.0"
 #endif
 
+#ifndef BACKLOT_STORE_ADDRESS
+#define BACKLOT_STORE_ADDRESS "https://store.backlot.example"
+#endif
+
 namespace engine {
+
+std::string_view Application::StoreAddress() { return BACKLOT_STORE_ADDRESS; }
 
 Application::Application(Engine& engine) : engine_(engine), version_(BACKLOT_VERSION) {}
 

@@ -41,6 +41,8 @@ class Application : public Service {
   // Package identifier ("com.backlot.game"), as the app stores know the game.
   const std::string& Identifier() const { return identifier_; }
   void SetIdentifier(std::string id) { identifier_ = std::move(id); }
+  // The app store's web address this build links to (a build setting: scheme and host, no path).
+  static std::string_view StoreAddress();
   // The build's version, "major.minor.patch".
   const std::string& Version() const { return version_; }
 

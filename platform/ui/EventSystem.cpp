@@ -206,6 +206,9 @@ UIHit EventSystem::PointerMove(Vec2 screenPos, Vec2 screenSize) {
       result.target = Ref<Component>(s);
     }
   } else if (Component* c = dragReceiver_.Get(); c && c->IsLive()) {
+    // A finger that has not moved past the threshold is still a tap (pointers jitter).
+    const Vec2 moved = pointer_.position - pointer_.pressPosition;
+    if (!dragBegan_ && moved.x * moved.x + moved.y * moved.y <= kDragThreshold * kDragThreshold) return result;
     if (!dragBegan_) {
       dragBegan_ = true;
       CallReceiver(c, "OnBeginDrag", [&](DragReceiver& r) { r.OnBeginDrag(pointer_); });

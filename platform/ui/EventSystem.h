@@ -10,7 +10,8 @@
 //
 // Press on PointerDown, click (button) or flip (toggle) on PointerUp over the same control,
 // slider value follows the pointer from PointerDown to PointerUp. Components implementing
-// DragReceiver at or above the hit get begin/drag/end calls; a drag that began cancels the click.
+// DragReceiver at or above the hit get begin/drag/end calls once the pointer has moved more than
+// kDragThreshold pixels; a drag that began cancels the click.
 //
 // The driver passes the screen size with every pointer call; it also becomes ScreenSize(),
 // which layout uses outside pointer calls (default 1920x1080).
@@ -70,6 +71,10 @@ struct UIDrawItem {
 
 class EventSystem : public Service {
  public:
+  // Pixels a held pointer must move from where it went down before a drag begins (and the press
+  // stops being a click).
+  static constexpr float kDragThreshold = 10.0f;
+
   explicit EventSystem(Engine& engine);
 
   // The selected control's object; empty once it is destroyed or hidden.

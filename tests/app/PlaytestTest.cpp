@@ -63,8 +63,12 @@ TEST(ScriptParse, RejectsUnknownCommandsAndWrongArityWithTheLine) {
       {"expect distance A B <\n", "'expect distance' has the wrong number of words"},
       {"expect text A != \"B\" C\n", "'expect text' has the wrong number of words"},
       {"frame-time\n", "'frame-time' has the wrong number of words"},
+      {"drag Swiper 10 0\n", "'drag' has the wrong number of words"},
+      {"drag Swiper left 0 1\n", "s.play:1: bad distance left"},
+      {"drag Swiper 10 0 -1\n", "s.play:1: bad number of seconds -1"},
+      {"expect sprite Icon\n", "'expect sprite' has the wrong number of words"},
+      {"expect links ==\n", "'expect links' has the wrong number of words"},
       // Words of the language that this build cannot run yet.
-      {"drag Swiper 10 0 1\n", "s.play:1: 'drag' is not available yet"},
       // The wall clock's words: a real date in the command line's form, seconds that fit a wait.
       {"clock set 2025-02-30T10:00:00\n", "s.play:1: bad date and time 2025-02-30T10:00:00"},
       {"clock set 2025-03-14 10:00:00\n", "'clock' has the wrong number of words"},
@@ -72,8 +76,6 @@ TEST(ScriptParse, RejectsUnknownCommandsAndWrongArityWithTheLine) {
       {"clock advance 1e10\n", "bad number of seconds 1e10"},
       {"clock advance nan\n", "bad number of seconds nan"},
       {"clock rewind 60\n", "use clock set YYYY-MM-DDTHH:MM:SS or clock advance SECONDS"},
-      {"expect sprite Icon \"Car_0\"\n", "'expect sprite' is not available yet"},
-      {"expect links == 0\n", "'expect links' is not available yet"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -154,7 +156,7 @@ TEST_F(BacklotProcess, ExitStatusTellsHeldFailedAndBadScripts) {
       {"frames 1\nwiggle\n", 2},
       {"click NoSuchButton\n", 1},
       {"frames 1\nexpect\n", 2},
-      {"frames 1\ndrag Swiper 10 0 1\n", 2},
+      {"frames 1\ndrag Swiper left 0 1\n", 2},
   };
   for (const Case& c : cases) EXPECT_EQ(Run(Args(WriteScript(c.script))), c.status) << c.script;
   // A malformed line is refused before any frame runs, naming the file and the line.
@@ -175,7 +177,7 @@ TEST_F(BacklotProcess, LayoutCleanChecksTheScreenThatSizeGives) {
     EXPECT_EQ(Run(Args(script, {"--size", size})), 0) << size << "\n" << Errors();
   EXPECT_EQ(Run(Args(script)), 0) << Errors();  // 1280x720 unless told
   EXPECT_EQ(Run(Args(script, {"--size", "300x1000"})), 1);
-  EXPECT_NE(Errors().find("s.play:3: expect layout-clean: MenuCanvas/MenuSafeArea/MenuContent/Title leaves the 300x1000 screen"),
+  EXPECT_NE(Errors().find("s.play:3: expect layout-clean: MenuCanvas/MenuSafeArea/Scroller_Garage_Panel/MainActions/Garage_Btn leaves the 300x1000 screen"),
             std::string::npos)
       << Errors();
   EXPECT_EQ(Run(Args(script, {"--size", "wide"})), 2);

@@ -135,6 +135,22 @@ class ScreenLayout : public ::testing::Test {
     SetScreen(kScreens[0]);
   }
 
+  // As ExpectCleanEverywhere, with no advert and with a banner at the top or the bottom.
+  void ExpectCleanWithBanners(const std::string& screen, const std::function<void()>& more = {}) {
+    for (Vec2 size : kScreens)
+      for (size_t k = 0; k < 3; ++k) {
+        const AdvertState& a = kAdverts[k];
+        SCOPED_TRACE(fmt::format("{} at {}x{} with {}", screen, size.x, size.y, a.name));
+        SetScreen(size);
+        ShowAdverts(a);
+        std::optional<std::string> fault = engine::FindLayoutFault(E());
+        EXPECT_FALSE(fault) << *fault;
+        if (more) more();
+      }
+    ShowAdverts(kAdverts[0]);
+    SetScreen(kScreens[0]);
+  }
+
   Rect RectOf(const std::string& path) { return Only(path).Get<engine::UIRect>()->WorldRect(); }
   // Every shown button and text under the panel at `path` lies inside it.
   void ExpectHeldBy(const std::string& path) {
@@ -165,9 +181,15 @@ TEST_F(ScreenLayout, SplashAndMainMenu) {
 
   Start(kMainMenuScene);
   Run(0.2);
+  ASSERT_TRUE(Only("DemoInfo").ActiveInHierarchy());
+  ExpectCleanEverywhere("first-visit page");
+  Click("DemoInfo/DisAbleImg");
+  Run(0.5);
   ExpectCleanEverywhere("main menu");
   // The loading panel is opaque and covers the menu; its own words and bar are clean.
-  Click("GoToGameplay_" + std::string(kParkingScene));
+  Click("GoToEventSelection");
+  Click("ParkingEvents_Btn");
+  Click("ParkingEventsPanel/Mission_0");
   Run(0.5);
   ASSERT_TRUE(Only("LoadingPanel").ActiveInHierarchy());
   EXPECT_EQ(Only("LoadingPanel").Get<engine::Image>()->color.a, 1.0f);
@@ -176,6 +198,61 @@ TEST_F(ScreenLayout, SplashAndMainMenu) {
     EXPECT_TRUE(Only("LoadingTitle").ActiveInHierarchy());
     EXPECT_TRUE(Only("LoadingManager/sliderBar").ActiveInHierarchy());
   }, true);
+}
+
+// The menu's other screens, part-way through the game. The medium rectangle only ever shows behind
+// the loading panel, so these screens give way to the banners.
+TEST_F(ScreenLayout, MenuScreens) {
+  Start(kMainMenuScene);
+  engine::PrefStore& store = engine::Prefs();
+  store.Set(keys::DemoInfo, 1);
+  store.Set(keys::RatingCounter, 2);
+  store.Set(keys::TotalCash, 123456);
+  store.Set(keys::TotalDiamond, 9876);
+  store.Set(keys::TotalUnlockedEvents_Parking, 3);
+  store.Set(keys::ParkingStarsKey(0), 1);
+  store.Set(keys::TotalUnlockedEvents_Stunts, 2);
+  store.Set(keys::StarsLevelKey(0), 2);
+  store.Set(keys::StuntsLevelKey(0), std::string("01:10"));
+  E().LoadScene(kMainMenuScene);
+  Run(0.5);
+  ASSERT_TRUE(Only("RateUsScreen").ActiveInHierarchy());
+  ExpectCleanWithBanners("rate prompt");
+  Click("RateLater");
+  ExpectCleanEverywhere("main menu with a big wallet");
+  Click("ShowRateUs");
+  Click("RateStar_3");
+  Run(0.5);
+  ExpectCleanWithBanners("star panel");
+  Click("okayButton");
+  Click("GoToEventSelection");
+  Run(0.5);
+  ExpectCleanWithBanners("mode selection");
+  Click("PoliceChaseMode_Gameplay_City");
+  Run(0.5);
+  ExpectCleanWithBanners("police chase notice");
+  Click("PoliceChaseWarningPanel/DisAbleImg");
+  Click("ParkingEvents_Btn");
+  Run(0.5);
+  ExpectCleanWithBanners("parking list", [&] {
+    for (int i = 0; i < 8; ++i) ExpectHeldBy(fmt::format("ParkingEventsPanel/Mission_{}", i));
+  });
+  Click("ParkingEventsBack_Btn");
+  Click("StuntsEvents_Btn");
+  Run(0.5);
+  ExpectCleanWithBanners("stunt list", [&] {
+    for (int i = 0; i < 8; ++i) ExpectHeldBy(fmt::format("StuntsEventsPanel/Mission_{}", i));
+  });
+  Click("StuntsEventsBack_Btn");
+  Click("EventSelectionBack_Btn");
+  Click("Exit_Btn");
+  Run(0.5);
+  ExpectCleanWithBanners("exit question");
+  Click("Exit_No");
+  Run(1.0);
+  Click("Settings_Btn");
+  Run(0.5);
+  ExpectCleanWithBanners("settings");
 }
 
 TEST_F(ScreenLayout, OtherScenesOpenClean) {

@@ -29,8 +29,10 @@ TEST_F(LoadingTest, PanelShowsTenSecondsAndTheSceneComesInOnTheFirstFullFrame) {
   std::vector<std::pair<double, float>> bar;
   Obj("LoadingManager")->Add<BarRecorder>()->out = &bar;
   engine::GameClock().SetTimeScale(0.0);  // a paused game: the loader undoes it
+  Click("GoToEventSelection");
+  Click("ParkingEvents_Btn");
   double clickedAt = Now();
-  Click("GoToGameplay_Gameplay_Parking");
+  Click("ParkingEventsPanel/Mission_0");
   EXPECT_TRUE(Active("LoadingPanel"));
   EXPECT_EQ(engine::GameClock().TimeScale(), 1.0f);
   EXPECT_TRUE(engine::log::Contains("Pro :0"));
@@ -51,23 +53,25 @@ TEST_F(LoadingTest, PanelShowsTenSecondsAndTheSceneComesInOnTheFirstFullFrame) {
 TEST_F(LoadingTest, KeptObjectsSurviveAndAreNotDuplicatedOnReturn) {
   E().LoadScene("MainMenu");
   Frame();
-  engine::Ref<engine::SceneObject> music = Obj("MenuMusic");
-  ASSERT_TRUE(music);
+  engine::Ref<engine::SceneObject> ads = Obj("AdsManager");
+  ASSERT_TRUE(ads);
   engine::Ref<LoadingManager> menuLoader = LoadingManager::instance;
 
-  Click("GoToGameplay_Gameplay_Stunts");
+  Click("GoToEventSelection");
+  Click("StuntsEvents_Btn");
+  Click("StuntsEventsPanel/Mission_0");
   ASSERT_TRUE(RunUntilScene("Gameplay_Stunts", 10.5));
   EXPECT_FALSE(menuLoader) << "the old scene's loader goes with it";
   ASSERT_TRUE(LoadingManager::instance);
-  EXPECT_EQ(E().FindAll("MenuMusic").size(), 1u);
-  EXPECT_TRUE(music);
+  EXPECT_EQ(E().FindAll("AdsManager").size(), 1u);
+  EXPECT_TRUE(ads);
 
   Frame();
   Click("Home");
   ASSERT_TRUE(RunUntilScene("MainMenu", 10.5));
-  auto all = E().FindAll("MenuMusic");
+  auto all = E().FindAll("AdsManager");
   ASSERT_EQ(all.size(), 1u);
-  EXPECT_EQ(all[0], music.Get()) << "the first visit's object is the one kept";
+  EXPECT_EQ(all[0], ads.Get()) << "the first visit's object is the one kept";
 }
 
 TEST_F(LoadingTest, LoadSceneByNameReachesTheAdsFacadeWhenThereIsOne) {

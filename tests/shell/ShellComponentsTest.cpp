@@ -100,8 +100,9 @@ TEST_F(ShellComponentsTest, ScenesCarryTheirContractNames) {
   const Case cases[] = {
       {"Splash", {"Splash", "Splash/loadingText", "Splash/sliderBar", "ExitScript"}, false},
       {"MainMenu",
-       {"LoadingManager", "LoadingPanel", "LoadingPanel/sliderBar", "GoToGameplay_Gameplay_Parking",
-        "GoToGameplay_Gameplay_Stunts", "GoToGameplay_Gameplay_City", "MenuMusic", "ExitScript"},
+       {"LoadingManager", "LoadingPanel", "LoadingPanel/sliderBar", "Manu_Handler", "GoToEventSelection",
+        "ParkingEvents_Btn", "StuntsEvents_Btn", "ParkingEventsPanel/Mission_0", "StuntsEventsPanel/Mission_0",
+        "GoToGameplay_Gameplay_City", "PoliceChaseMode_Gameplay_City", "Music_Handler", "ExitScript"},
        true},
       {"Gameplay_Parking", {"LoadingManager", "LoadingPanel/sliderBar", "PauseScreen/Home", "MissionCompleteScreen/Home"}, true},
       {"Gameplay_Stunts", {"LoadingManager", "LoadingPanel/sliderBar", "Home"}, true},

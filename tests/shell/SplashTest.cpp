@@ -64,7 +64,7 @@ TEST_F(SplashTest, BarWaitsTwoSecondsFillsForTenAndTheMenuOpensAtTheEnd) {
   EXPECT_LE(menuAt, 12.6);
   EXPECT_FALSE(Splash::instance) << "the splash goes with its scene";
   ASSERT_NE(Splash::Run(), nullptr);
-  EXPECT_TRUE(Splash::Run()->isFirstTimeAppOpenShow);
+  EXPECT_FALSE(Splash::Run()->isFirstTimeAppOpenShow) << "the menu's first visit after the splash took the flag";
 
   ASSERT_GT(frames.size(), 700u);
   EXPECT_DOUBLE_EQ(frames.back().time, menuAt) << "the switch comes on the frame the fill completes";

@@ -126,8 +126,11 @@ TEST_F(ScreenshotTest, SplashAtFiveSecondsIsLegibleAndRepeatable) {
 
 TEST_F(ScreenshotTest, LoadingPanelAfterAClickIsLegibleAndRepeatable) {
   ScriptTwice("--start-scene MainMenu",
+              "pref set DemoInfo int 1\n"
               "frames 1\n"
-              "click GoToGameplay_Gameplay_Parking\n"
+              "click GoToEventSelection\n"
+              "click ParkingEvents_Btn\n"
+              "click ParkingEventsPanel/Mission_0\n"
               "expect active LoadingPanel true\n"
               "wait 3\n");
   if (HasFatalFailure()) return;
@@ -219,6 +222,60 @@ TEST_F(ScreenshotTest, CityFromTheSpawnPointShowsTheAvenueTheBuildingsAndTheCar)
   ExpectLikeReference(out.File("shot_1.png"), "city_spawn.png");
 }
 
+// The menu part-way through the game at `size`: the main screen, the mode selection, both lists
+// and the rate prompt, each legible and like its reference.
+void MenuScreensAt(const char* size, TempFolder& out) {
+  struct Shot {
+    const char* name;
+    const char* before;  // the clicks that open the screen
+    float x0, y0, x1, y1;  // where text must show (fractions of the picture, y down)
+  };
+  const Shot shots[] = {
+      {"menu_rate_prompt", "", 0.3f, 0.4f, 0.7f, 0.6f},
+      {"menu_main", "click RateLater\n", 0.35f, 0.78f, 0.65f, 0.92f},
+      {"menu_selection", "click GoToEventSelection\n", 0.3f, 0.3f, 0.7f, 0.7f},
+      {"menu_parking_list", "click ParkingEvents_Btn\n", 0.1f, 0.3f, 0.9f, 0.7f},
+      {"menu_stunt_list", "click ParkingEventsBack_Btn\nclick StuntsEvents_Btn\n", 0.1f, 0.3f, 0.9f, 0.7f},
+  };
+  {
+    std::string script =
+        "pref set DemoInfo int 1\n"
+        "pref set RatingCounter int 2\n"
+        "pref set TotalCash int 2450\n"
+        "pref set TotalDiamond int 7\n"
+        "pref set TotalUnlockedEvents_Parking int 3\n"
+        "pref set ParkingStars0 int 1\n"
+        "pref set ParkingStars1 int 1\n"
+        "pref set TotalUnlockedEvents_Stunts int 2\n"
+        "pref set StarsLevel0 int 3\n"
+        "pref set StuntsLevel0 string 00:58\n"
+        "pref set StarsLevel1 int 1\n"
+        "pref set StuntsLevel1 string 01:42\n"
+        "frames 2\n";
+    for (const Shot& shot : shots)
+      script += std::string(shot.before) + "wait 0.8\nscreenshot " + out.File(std::string(shot.name) + ".png") + "\n";
+    const std::string file = out.File("menu.play");
+    WriteFile(file, script + "expect active StuntsEventsPanel true\n");
+    TempFolder data;
+    Outcome r = Backlot(std::string("--size ") + size + " --data-dir '" + data.Path() + "' --start-scene MainMenu --ads none --script '" +
+                        file + "'");
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const Shot& shot : shots) {
+      SCOPED_TRACE(shot.name);
+      const std::string png = out.File(std::string(shot.name) + ".png");
+      Picture p;
+      ASSERT_TRUE(LoadPng(png, p));
+      EXPECT_GT(DistinctColors(p), 30);
+      ExpectText(p, shot.x0, shot.y0, shot.x1, shot.y1, shot.name);
+      ExpectLikeReference(png, std::string(shot.name) + "_" + size + ".png");
+    }
+  }
+}
+
+TEST_F(ScreenshotTest, MenuScreensAtALaptopsSize) { MenuScreensAt("1280x720", out); }
+
+TEST_F(ScreenshotTest, MenuScreensAtADesktopsSize) { MenuScreensAt("1920x1080", out); }
+
 TEST_F(ScreenshotTest, PlaytestThroughTheWindowChangesSceneThroughTheLoader) {
   TempFolder data;
   std::string script = std::string(BACKLOT_PLAYTESTS) + "/loading.play";
@@ -253,7 +310,7 @@ TEST_F(ScreenshotTest, AWindowClickDuringAFullScreenAdvertLandsOnTheAdvert) {
             "call AdsManager _ShowInterstitialAd\n"
             "wait 2.5\n"
             "expect ads interstitial == 1\n"
-            "click GoToGameplay_Gameplay_Parking\n");
+            "click GoToEventSelection\n");
   TempFolder data;
   Outcome r = Backlot("--size 480x270 --data-dir '" + data.Path() + "' --start-scene MainMenu --script '" + script + "'");
   EXPECT_EQ(r.status, 1) << r.output;
