@@ -391,8 +391,6 @@ Result ScreenMode(Session& s, const Words& w) {
   return Failure{fmt::format("the screen is {} x {} {}", screen.Width(), screen.Height(), screen.FullScreen() ? "full" : "window")};
 }
 
-Result NotReady(Session&, const Words& w) { return Failure{"'expect " + w[1] + "' is not available yet"}; }
-
 // name, words after it (least, most), looks at the loaded scene, handler[, why not available yet].
 constexpr Command kChecks[] = {
     {"scene", 1, 1, true, Scene},
