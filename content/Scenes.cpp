@@ -1,6 +1,7 @@
 #include "content/Scenes.h"
 
 #include "content/TestTrack.h"
+#include "content/TrafficFixture.h"
 
 #include "content/UiKit.h"
 #include "content/cars/Garage.h"
@@ -65,6 +66,7 @@ void RegisterScenes(engine::Engine& engine) {
   engine.RegisterScene(std::string(kStuntsScene), WithGarage(BuildStunts));
   engine.RegisterScene(std::string(kCityScene), WithGarage(BuildCity));
   engine.RegisterScene(std::string(kTestTrackScene), BuildTestTrack);
+  engine.RegisterScene(std::string(kTrafficFixtureScene), WithGarage(BuildTrafficFixture));
   engine.RegisterScene(kTestSplashMainMenuScene, TestSplashScene(&TestSplash::mainMenu));
   engine.RegisterScene(kTestSplashCityScene, TestSplashScene(&TestSplash::Gameplay));
   engine.RegisterScene(kTestSplashStuntsScene, TestSplashScene(&TestSplash::Stunts));

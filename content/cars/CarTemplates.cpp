@@ -16,6 +16,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Renderer.h"
+#include "platform/vehicle/CarController.h"
 #include "platform/vehicle/CarEngineSound.h"
 #include "platform/vehicle/CarRig.h"
 
@@ -249,13 +250,18 @@ engine::CarSetup ControllerSetup(const CarTuning& t) {
 
 std::string BodyMaterialName(const CarDefinition& car) { return "Body_" + car.record.name; }
 
-void BuildCarTemplate(SceneObject& root, int carIndex) {
+namespace {
+
+// A car of the catalogue on `root`: body, lights, wheels and physics; with `playerParts`, also
+// what only the player's car carries (customisation, elements, record, boost, distance counter,
+// engine voice and sound routing). `paint` null: the car's own body material.
+engine::CarController* BuildCar(SceneObject& root, int carIndex, std::shared_ptr<engine::Material> paint, bool playerParts) {
   const GarageContent& content = LoadedContent();
   if (carIndex < 0 || static_cast<size_t>(carIndex) >= content.cars.size())
     throw std::out_of_range(fmt::format("no car {} in the garage content", carIndex));
   const CarDefinition& car = content.cars[static_cast<size_t>(carIndex)];
   const CarLook& l = car.look;
-  auto paint = engine::Material::Create(BodyMaterialName(car));
+  if (!paint) paint = engine::Material::Create(BodyMaterialName(car));
   auto trim = Mat("CarTrim");
   auto glass = Mat("CarGlass");
 
@@ -370,7 +376,13 @@ void BuildCarTemplate(SceneObject& root, int carIndex) {
   frame.wheelbase = l.wheelbase;
   frame.track = l.track;
   frame.wheelRadius = kNominalWheelRadius;
-  engine::AddCarPhysics(root, frame, ControllerSetup(car.tuning), models);
+  engine::CarController* controller = engine::AddCarPhysics(root, frame, ControllerSetup(car.tuning), models);
+  if (!playerParts) {
+    // The lamps' own lights stay off: a street full of them would cost the player's frame.
+    beams->Hide();
+    inner->Hide();
+    return controller;
+  }
 
   // Optional parts.
   auto* custom = root.Add<VehicleCustomization>();
@@ -407,6 +419,15 @@ void BuildCarTemplate(SceneObject& root, int carIndex) {
   engineSource->loop = true;
   root.Add<engine::CarEngineSound>()->source = engineSource;
   root.Add<CarAudioMixer>();
+  return controller;
+}
+
+}  // namespace
+
+void BuildCarTemplate(SceneObject& root, int carIndex) { BuildCar(root, carIndex, nullptr, true); }
+
+engine::CarController* BuildAiCar(SceneObject& root, int carIndex, std::shared_ptr<engine::Material> paint) {
+  return BuildCar(root, carIndex, std::move(paint), false);
 }
 
 }  // namespace backlot::content::cars
