@@ -39,20 +39,25 @@ void RoadUsers::Join(CarController* car) {
   for (const auto& c : cars_)
     if (c.Get() == car) return;
   cars_.emplace_back(car);
+  changed_ = true;
 }
 
 void RoadUsers::Leave(CarController* car) {
   std::erase_if(cars_, [car](const Ref<CarController>& c) { return !c || c.Get() == car; });
+  changed_ = true;
 }
 
-std::vector<CarController*> RoadUsers::Cars() const {
-  std::vector<CarController*> out;
-  out.reserve(cars_.size() + 1);
+const std::vector<CarController*>& RoadUsers::Cars() {
+  const double now = GameClock().GameTime();
+  if (!changed_ && now == gatheredAt_) return live_;
+  changed_ = false;
+  gatheredAt_ = now;
+  live_.clear();
   for (const auto& c : cars_)
-    if (CarController* car = c.Get(); car && car->IsLive()) out.push_back(car);
+    if (CarController* car = c.Get(); car && car->IsLive()) live_.push_back(car);
   if (CarController* player = VehicleSceneManager::Get().PlayerCar())
-    if (std::find(out.begin(), out.end(), player) == out.end()) out.push_back(player);
-  return out;
+    if (std::find(live_.begin(), live_.end(), player) == live_.end()) live_.push_back(player);
+  return live_;
 }
 
 // --- driving helpers -------------------------------------------------------------------------------
@@ -120,7 +125,7 @@ std::optional<RoadGraph::LanePlace> PlaceOutOfSight(Engine& engine, const RoadGr
                                                     const CarController* ignore) {
   const std::vector<RoadGraph::LanePlace> places = roads.PlacesAlongLanes(12.0f, 12.0f);
   if (places.empty()) return std::nullopt;
-  const std::vector<CarController*> cars = RoadUsers::Get().Cars();
+  const std::vector<CarController*>& cars = RoadUsers::Get().Cars();
   // From a random place on, striding by a large prime: the places tried lie all over the city.
   const size_t first = static_cast<size_t>(Rng().Range(0, static_cast<int>(places.size())));
   constexpr size_t kStride = 7919;

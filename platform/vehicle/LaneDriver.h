@@ -33,11 +33,14 @@ class RoadUsers final : public Service {
   void Join(CarController* car);
   void Leave(CarController* car);
   // The live cars that joined, then the player's car (VehicleSceneManager::PlayerCar) when it is
-  // not among them.
-  std::vector<CarController*> Cars() const;
+  // not among them. Gathered once per physics step (every driver asks, every step).
+  const std::vector<CarController*>& Cars();
 
  private:
   std::vector<Ref<CarController>> cars_;
+  std::vector<CarController*> live_;
+  double gatheredAt_ = -1.0;  // game time of the step live_ was gathered in
+  bool changed_ = true;
 };
 
 namespace drive {

@@ -222,8 +222,9 @@ void PoliceCarAI::OnPhysicsStep() {
   const float targetSpeed = target->Body() ? Magnitude(Flat(target->Body()->Velocity())) : 0.0f;
   const bool standing = targetSpeed < kStandingSpeed;
 
-  // The progress watch: 3 m from where it last stood, or it has arrived beside the car.
-  if (FlatDistance(pos, anchor_) > 3.0f || (standing && distance < 10.0f)) {
+  // The progress watch: 3 m from where it last stood, or it is there already (by the standing
+  // car, or waiting close behind the police car that is).
+  if (FlatDistance(pos, anchor_) > 3.0f || (standing && distance < 20.0f)) {
     anchor_ = pos;
     noProgressFor_ = 0.0f;
   } else {

@@ -18,6 +18,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
 #include "platform/log/Log.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Material.h"
@@ -230,6 +231,41 @@ TEST_F(CityTraffic, APoliceCarOnItsRoofIsPutBackOnARoadOutOfSight) {
   const auto place = Roads().NearestLane(Pos(car));
   EXPECT_LT(place.distance, 1.0f) << "back on a lane";
   EXPECT_GT(Flat(Pos(car), Pos(Player())), 40.0f);
+}
+
+TEST_F(CityTraffic, APoliceCarBoxedInBacksOutThenIsPutBackOnARoadOutOfSight) {
+  engine::Engine& e = Start(true);
+  engine::PoliceCarAI* ai = Police().front();
+  CarController* car = ai->Owner()->Get<CarController>();
+  // Walls a metre off its nose and its tail, and along both sides.
+  {
+    engine::Engine::BuildScope build(e);
+    const engine::Transform& t = car->GetTransform();
+    const Vec3 at = Pos(car), f = t.Forward(), r = t.Right();
+    auto wall = [&](const char* name, Vec3 centre, float yaw, Vec3 size) {
+      engine::SceneObject* o = e.CreateObject(name);
+      o->GetTransform().SetPose(centre + Vec3(0, size.y * 0.5f, 0), engine::FromEuler({0.0f, yaw, 0.0f}));
+      o->Add<engine::BoxCollider>(size);
+    };
+    const float yaw = std::atan2(f.x, f.z) * engine::Rad2Deg;
+    wall("WallAhead", at + f * 3.3f, yaw, {4.0f, 2.0f, 0.5f});
+    wall("WallBehind", at - f * 3.3f, yaw, {4.0f, 2.0f, 0.5f});
+    wall("WallLeft", at - r * 1.6f, yaw, {0.5f, 2.0f, 6.0f});
+    wall("WallRight", at + r * 1.6f, yaw, {0.5f, 2.0f, 6.0f});
+  }
+  Drive(0.0f, 1.0f);
+  chaseAllowed_ = true;
+  bool backedOut = false;
+  ASSERT_GE(Until([&] {
+              backedOut = backedOut || ai->State() == engine::PoliceState::Reversing;
+              return ai->Recoveries() == 1;
+            }, 10.0),
+            0.0);
+  EXPECT_TRUE(backedOut);
+  Run(1.0);
+  EXPECT_LT(Roads().NearestLane(Pos(car)).distance, 1.0f);
+  EXPECT_GT(Flat(Pos(car), Pos(Player())), 40.0f);
+  EXPECT_TRUE(engine::drive::Controllable(*car));
 }
 
 // --- the traffic ------------------------------------------------------------------------------------
