@@ -151,10 +151,19 @@ class CityTraffic : public ::testing::Test {
   std::unique_ptr<Game> game_;
 };
 
+// The city's two fixed steps: the high-end preset's and the low-end one's.
+struct StepCase {
+  const char* name;
+  double step;
+};
+class AtStep : public CityTraffic, public ::testing::WithParamInterface<StepCase> {};
+INSTANTIATE_TEST_SUITE_P(Steps, AtStep, ::testing::Values(StepCase{"step_0_03", 0.03}, StepCase{"step_0_07", 0.07}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 // --- the police -----------------------------------------------------------------------------------
 
-TEST_F(CityTraffic, PoliceStayPutUntilTheChaseAndThenComeAlongsideAStandingCar) {
-  engine::Engine& e = Start(true);
+TEST_P(AtStep, PoliceStayPutUntilTheChaseAndThenComeAlongsideAStandingCar) {
+  engine::Engine& e = Start(true, GetParam().step);
   ASSERT_EQ(e.ActiveSceneName(), content::kTrafficFixtureScene);
   ASSERT_GE(Police().size(), 4u);
   EXPECT_FALSE(Spawner()->Owner()->ActiveInHierarchy()) << "no traffic in the chase";
@@ -197,8 +206,8 @@ TEST_F(CityTraffic, PoliceStayPutUntilTheChaseAndThenComeAlongsideAStandingCar) 
   EXPECT_EQ(testsupport::ErrorLines({}), std::vector<std::string>{});
 }
 
-TEST_F(CityTraffic, APoliceCarCatchesACarThatFledDownTheAvenueAndStopped) {
-  Start(true);
+TEST_P(AtStep, APoliceCarCatchesACarThatFledDownTheAvenueAndStopped) {
+  Start(true, GetParam().step);
   chaseAllowed_ = true;
   const double fleeEnd = 10.0;
   for (double t = 0.0; t < fleeEnd; t += kFrame) {
@@ -306,16 +315,12 @@ TEST_F(CityTraffic, AiCarsAreNotThePlayersAndTheTrafficStartsFarFromTheSpawnApar
   EXPECT_GE(looks.size(), 4u);
 }
 
-struct StepCase {
-  const char* name;
-  double step;
-};
 
-class TrafficAtStep : public CityTraffic, public ::testing::WithParamInterface<StepCase> {};
+
 
 // A minute and a half of traffic round a standing player: in lane, at its pace, never into another
 // car, upright.
-TEST_P(TrafficAtStep, TrafficKeepsItsLaneItsPaceAndItsDistance) {
+TEST_P(AtStep, TrafficKeepsItsLaneItsPaceAndItsDistance) {
   Start(false, GetParam().step);
   Drive(0.0f, 1.0f);
   const engine::RoadGraph& roads = Roads();
@@ -359,8 +364,6 @@ TEST_P(TrafficAtStep, TrafficKeepsItsLaneItsPaceAndItsDistance) {
   EXPECT_EQ(testsupport::ErrorLines({}), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, TrafficAtStep, ::testing::Values(StepCase{"step_0_03", 0.03}, StepCase{"step_0_07", 0.07}),
-                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(CityTraffic, ACarStopsBehindTheStandingPlayerAndIsPutBackOutOfSightWhenStuck) {
   Start(false);
@@ -458,7 +461,7 @@ TEST_F(CityTraffic, TrafficFarFromThePlayerOrOverturnedComesBackNearItOutOfSight
 }
 
 // The built-in driver goes round the fixture through the traffic: nothing waits for ever.
-TEST_P(TrafficAtStep, TheAutopilotGetsRoundThroughTheTraffic) {
+TEST_P(AtStep, TheAutopilotGetsRoundThroughTheTraffic) {
   Start(false, GetParam().step);
   auto* pilot = Player()->Owner()->Add<engine::Autopilot>();
   const std::vector<Vec3> points{{298.25f, 0, 150.0f}, {450.0f, 0, 301.75f}, {301.75f, 0, 450.0f}, {150.0f, 0, 298.25f}};
