@@ -195,7 +195,7 @@ class CityRun {
 
   int64_t Arrivals() const { return arrivals_; }
   int64_t Skips() const { return skips_; }
-  size_t Cars() { return engine::RoadUsers::Get().Cars().size() - 1; }
+  size_t Cars() { return engine::RoadUsers::Get().Users().size() - 1; }
   size_t Objects() {
     size_t n = 0;
     for (engine::Scene* s : E().LoadedScenes())
@@ -233,8 +233,8 @@ class CityRun {
 
 [[gnu::noinline]] void TimedFrame(CityRun& run) { run.Frame(); }
 
-void CityFrame(benchmark::State& state) {
-  CityRun run(state.range(0) == 1);
+void CityFrame(benchmark::State& state, bool chase) {
+  CityRun run(chase);
   if (!run.Ok()) return state.SkipWithError(run.Error().c_str());
   for (int i = 0; i < 120; ++i) {
     run.Frame();
@@ -299,8 +299,8 @@ void CitySoak(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const auto& [name, chase] : {std::pair{"CityFrame/setup:roam", 0}, std::pair{"CityFrame/setup:chase", 1}})
-    benchmark::RegisterBenchmark(name, CityFrame)->Arg(chase)->Unit(benchmark::kMicrosecond)->Iterations(6000);
+  for (const auto& [name, chase] : {std::pair{"CityFrame/setup:roam", false}, std::pair{"CityFrame/setup:chase", true}})
+    benchmark::RegisterBenchmark(name, CityFrame, chase)->Unit(benchmark::kMicrosecond)->Iterations(6000);
   benchmark::RegisterBenchmark("CitySoak", CitySoak)->Unit(benchmark::kSecond)->Iterations(1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -56,6 +56,7 @@ void TransficSpawner::OnStart() {
     cars_.emplace_back(d);
   }
   overturnedFor_.assign(cars_.size(), 0.0f);
+  retryIn_.assign(cars_.size(), 0.0f);
   if (!roads) engine::log::Error("TransficSpawner on {}: no roads; the traffic stands still", Owner()->Path());
 }
 
@@ -92,9 +93,14 @@ void TransficSpawner::OnPhysicsStep() {
     engine::CarController* car = driver->Owner()->GetInParents<engine::CarController>(true);
     if (!car) continue;
     overturnedFor_[i] = engine::drive::Overturned(*car) ? overturnedFor_[i] + dt : 0.0f;
+    retryIn_[i] = std::max(0.0f, retryIn_[i] - dt);
     const bool stuck = driver->StandingFor() >= tuning_.stuckSeconds;
     const bool far = FlatDistance(car->GetTransform().Position(), player) > tuning_.farFromPlayer;
-    if ((stuck || far || overturnedFor_[i] > 1.0f) && PutBack(*driver)) overturnedFor_[i] = 0.0f;
+    if (!(stuck || far || overturnedFor_[i] > 1.0f) || retryIn_[i] > 0.0f) continue;
+    if (PutBack(*driver))
+      overturnedFor_[i] = 0.0f;
+    else
+      retryIn_[i] = 2.0f;  // no place free now: look again in a while
   }
 }
 

@@ -48,6 +48,7 @@ class TransficSpawner final : public engine::Component {
   TrafficTuning tuning_;
   std::vector<engine::Ref<engine::LaneDriver>> cars_;
   std::vector<float> overturnedFor_;  // s, per car
+  std::vector<float> retryIn_;        // s before a car that found no place is tried again
   float sinceWatch_ = 0.0f;
   int returns_ = 0;
 };

@@ -34,29 +34,30 @@ float TurnAngle(const RoadGraph& roads, int from, int to) {
 
 RoadUsers& RoadUsers::Get() { return Eng().GetService<RoadUsers>(); }
 
-void RoadUsers::Join(CarController* car) {
+void RoadUsers::Join(CarController* car, const LaneDriver* driver) {
   if (!car) return;
-  for (const auto& c : cars_)
-    if (c.Get() == car) return;
-  cars_.emplace_back(car);
+  for (const auto& c : joined_)
+    if (c.car.Get() == car) return;
+  joined_.push_back({Ref<CarController>(car), driver, drive::HalfSize(*car)});
   changed_ = true;
 }
 
 void RoadUsers::Leave(CarController* car) {
-  std::erase_if(cars_, [car](const Ref<CarController>& c) { return !c || c.Get() == car; });
+  std::erase_if(joined_, [car](const Joined& c) { return !c.car || c.car.Get() == car; });
   changed_ = true;
 }
 
-const std::vector<CarController*>& RoadUsers::Cars() {
+const std::vector<RoadUser>& RoadUsers::Users() {
   const double now = GameClock().GameTime();
   if (!changed_ && now == gatheredAt_) return live_;
   changed_ = false;
   gatheredAt_ = now;
   live_.clear();
-  for (const auto& c : cars_)
-    if (CarController* car = c.Get(); car && car->IsLive()) live_.push_back(car);
+  for (const auto& c : joined_)
+    if (CarController* car = c.car.Get(); car && car->IsLive()) live_.push_back({car, c.driver, c.half});
   if (CarController* player = VehicleSceneManager::Get().PlayerCar())
-    if (std::find(live_.begin(), live_.end(), player) == live_.end()) live_.push_back(player);
+    if (std::none_of(live_.begin(), live_.end(), [player](const RoadUser& u) { return u.car == player; }))
+      live_.push_back({player, nullptr, drive::HalfSize(*player)});
   return live_;
 }
 
@@ -125,7 +126,7 @@ std::optional<RoadGraph::LanePlace> PlaceOutOfSight(Engine& engine, const RoadGr
                                                     const CarController* ignore) {
   const std::vector<RoadGraph::LanePlace> places = roads.PlacesAlongLanes(12.0f, 12.0f);
   if (places.empty()) return std::nullopt;
-  const std::vector<CarController*>& cars = RoadUsers::Get().Cars();
+  const std::vector<RoadUser>& users = RoadUsers::Get().Users();
   // From a random place on, striding by a large prime: the places tried lie all over the city.
   const size_t first = static_cast<size_t>(Rng().Range(0, static_cast<int>(places.size())));
   constexpr size_t kStride = 7919;
@@ -135,8 +136,8 @@ std::optional<RoadGraph::LanePlace> PlaceOutOfSight(Engine& engine, const RoadGr
     const float d = FlatDistance(p.position, viewer);
     if (d < minDistance || d > maxDistance) continue;
     bool free = true;
-    for (const CarController* car : cars)
-      if (car != ignore && FlatDistance(car->GetTransform().Position(), p.position) < clearance) {
+    for (const RoadUser& u : users)
+      if (u.car != ignore && FlatDistance(u.car->GetTransform().Position(), p.position) < clearance) {
         free = false;
         break;
       }
@@ -181,7 +182,8 @@ CarController* LaneDriver::Car() {
 void LaneDriver::OnEnable() {
   if (CarController* car = Car()) {
     car->externallyDriven = true;
-    RoadUsers::Get().Join(car);
+    half_ = drive::HalfSize(*car);
+    RoadUsers::Get().Join(car, this);
   }
 }
 
@@ -264,25 +266,27 @@ bool LaneDriver::OnMyWay(const CarController& other, float reach, float* distanc
 // The speed that still stops `standingGap` short of the nearest car on the way, or follows it.
 float LaneDriver::FollowSpeed(CarController& car, float want) {
   blockedBy_.Reset();
-  const Vec2 mine = drive::HalfSize(car);
   const float speed = std::max(0.0f, car.ForwardSpeed());
   const float reach = 12.0f + speed * headway + speed * speed / (2.0f * braking) + 10.0f;
-  const Vec3 fwd = Flat(car.GetTransform().Forward());
-  for (CarController* other : RoadUsers::Get().Cars()) {
+  const Vec3 here = car.GetTransform().Position();
+  Vec3 fwd = Flat(car.GetTransform().Forward());
+  fwd = Magnitude(fwd) > 0.1f ? Normalized(fwd) : Vec3(0.0f, 0.0f, 1.0f);
+  for (const RoadUser& u : RoadUsers::Get().Users()) {
+    CarController* other = u.car;
     if (other == &car) continue;
+    const Vec3 rel = Flat(other->GetTransform().Position() - here);
+    if (glm::dot(rel, fwd) < 0.0f || glm::dot(rel, rel) > (reach + 5.0f) * (reach + 5.0f)) continue;  // behind, or far
     float at = 0.0f;
     if (!OnMyWay(*other, reach, &at)) continue;
-    const Vec3 rel = Flat(other->GetTransform().Position() - car.GetTransform().Position());
-    if (glm::dot(rel, fwd) < 0.0f) continue;  // behind the nose: passed already
     // Each other's way: the one on the lower road, or else the later name, waits.
-    if (const LaneDriver* theirs = other->Owner()->Get<LaneDriver>(); theirs && theirs->BlockedBy() == &car) {
+    if (const LaneDriver* theirs = u.driver; theirs && theirs->BlockedBy() == &car) {
       const int myRank = RoadRank(roads->Lanes()[static_cast<size_t>(lane_)].kind);
       const int theirRank = theirs->lane_ == RoadGraph::None ? -1 : RoadRank(roads->Lanes()[static_cast<size_t>(theirs->lane_)].kind);
       if (myRank > theirRank || (myRank == theirRank && car.Owner()->Name() < other->Owner()->Name())) continue;
     }
-    const float room = at - mine.x - drive::HalfSize(*other).x - standingGap;
+    const float room = at - half_.x - u.half.x - standingGap;
     const Vec3 theirVelocity = other->Body() ? Flat(other->Body()->Velocity()) : Vec3(0.0f);
-    const float theirSpeed = Magnitude(fwd) > 0.1f ? std::max(0.0f, glm::dot(theirVelocity, Normalized(fwd))) : 0.0f;
+    const float theirSpeed = std::max(0.0f, glm::dot(theirVelocity, fwd));
     // v·headway + v²/2b <= room + vo²/2b
     const float b = braking, h = headway;
     const float budget = std::max(0.0f, room + theirSpeed * theirSpeed / (2.0f * b));
@@ -309,14 +313,15 @@ bool LaneDriver::MustGiveWay(const CarController& car) const {
   const Vec3 node = roads->Nodes()[static_cast<size_t>(mine.to)].position;
   const int myRank = RoadRank(mine.kind);
   const float mySeconds = SecondsToJunction(roads->LaneLength(lane_) - along_, junctionHalfWidth, car.ForwardSpeed());
-  for (CarController* other : RoadUsers::Get().Cars()) {
+  for (const RoadUser& u : RoadUsers::Get().Users()) {
+    CarController* other = u.car;
     if (other == &car) continue;
     const Vec3 pos = other->GetTransform().Position();
     const float d = FlatDistance(pos, node);
     if (d > 70.0f) continue;
     int theirLane = RoadGraph::None;
     float theirToEnd = d;
-    const LaneDriver* theirs = other->Owner()->Get<LaneDriver>();
+    const LaneDriver* theirs = u.driver;
     if (theirs && theirs->IsLive() && theirs->lane_ != RoadGraph::None) {
       theirLane = theirs->lane_;
       theirToEnd = roads->LaneLength(theirLane) - theirs->along_;
@@ -377,7 +382,7 @@ void LaneDriver::OnPhysicsStep() {
   }
   // Give way: wait short of the junction while a car that goes first is in it or coming.
   givingWay_ = false;
-  const float toStop = toEnd - junctionHalfWidth - drive::HalfSize(*car).x;
+  const float toStop = toEnd - junctionHalfWidth - half_.x;
   if (toStop > -1.0f && toEnd < 45.0f && MustGiveWay(*car)) {
     givingWay_ = true;
     want = std::min(want, std::sqrt(2.0f * braking * std::max(0.0f, toStop - 0.5f)));

@@ -23,6 +23,15 @@
 
 namespace engine {
 
+class LaneDriver;
+
+// A car on the roads as the others see it.
+struct RoadUser {
+  CarController* car = nullptr;
+  const LaneDriver* driver = nullptr;  // its lane driver; null for the player's car and the police
+  Vec2 half{0.0f};                     // half its length and half its width, m (drive::HalfSize)
+};
+
 // The cars driven on their own in this engine (traffic and police), so each can see the others.
 // Cars join while their driver is live.
 class RoadUsers final : public Service {
@@ -30,15 +39,20 @@ class RoadUsers final : public Service {
   explicit RoadUsers(Engine&) {}
   static RoadUsers& Get();
 
-  void Join(CarController* car);
+  void Join(CarController* car, const LaneDriver* driver = nullptr);
   void Leave(CarController* car);
   // The live cars that joined, then the player's car (VehicleSceneManager::PlayerCar) when it is
   // not among them. Gathered once per physics step (every driver asks, every step).
-  const std::vector<CarController*>& Cars();
+  const std::vector<RoadUser>& Users();
 
  private:
-  std::vector<Ref<CarController>> cars_;
-  std::vector<CarController*> live_;
+  struct Joined {
+    Ref<CarController> car;
+    const LaneDriver* driver;
+    Vec2 half;
+  };
+  std::vector<Joined> joined_;
+  std::vector<RoadUser> live_;
   double gatheredAt_ = -1.0;  // game time of the step live_ was gathered in
   bool changed_ = true;
 };
@@ -120,6 +134,7 @@ class LaneDriver final : public Component {
   bool MustGiveWay(const CarController& car) const;
 
   Ref<CarController> car_;
+  Vec2 half_{2.1f, 0.9f};  // of its own car
   int lane_ = RoadGraph::None;
   float along_ = 0.0f;
   std::vector<int> next_;       // the lanes after this one, two planned ahead

@@ -94,6 +94,7 @@ CarController* PoliceCarAI::Car() {
 void PoliceCarAI::OnEnable() {
   if (CarController* car = Car()) {
     car->externallyDriven = true;
+    half_ = drive::HalfSize(*car);
     RoadUsers::Get().Join(car);
   }
 }
@@ -259,7 +260,7 @@ void PoliceCarAI::OnPhysicsStep() {
     return;
   }
 
-  const Vec2 mine = drive::HalfSize(*car), theirs = drive::HalfSize(*target);
+  const Vec2 mine = half_, theirs = drive::HalfSize(*target);
   const float speed = std::max(0.0f, car->ForwardSpeed());
   float want = 0.0f;
   Vec3 aim = goal;

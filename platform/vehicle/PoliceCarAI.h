@@ -61,6 +61,7 @@ class PoliceCarAI final : public Component {
   float RouteSpeed(const CarController& car, Vec3 pos, float targetSpeed, float remaining) const;
 
   Ref<CarController> car_;
+  Vec2 half_{2.1f, 0.9f};      // of its own car
   PoliceState state_ = PoliceState::Waiting;
   std::vector<Vec3> way_;
   float sincePlan_ = 1e9f;

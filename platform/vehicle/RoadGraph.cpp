@@ -29,6 +29,17 @@ void RoadGraph::BuildIndex() const {
     incoming_[static_cast<size_t>(lane.to)].push_back(static_cast<int>(i));
   }
   indexed_ = true;
+  directions_.assign(lanes_.size(), Vec3(0.0f, 0.0f, 1.0f));
+  offsets_.assign(lanes_.size(), 0.0f);
+  for (size_t i = 0; i < lanes_.size(); ++i) {
+    const RoadLane& l = lanes_[i];
+    if (!IsNode(l.from, nodes_.size()) || !IsNode(l.to, nodes_.size())) continue;
+    Vec3 d = nodes_[static_cast<size_t>(l.to)].position - nodes_[static_cast<size_t>(l.from)].position;
+    d.y = 0.0f;
+    const float length = Magnitude(d);
+    if (length > 1e-4f) directions_[i] = d / length;
+    if (l.kind != RoadKind::Pavement && OppositeLane(static_cast<int>(i)) != None) offsets_[i] = l.width * 0.5f;
+  }
 }
 
 int RoadGraph::NearestNode(Vec3 point) const {
@@ -107,15 +118,13 @@ int RoadGraph::OppositeLane(int lane) const {
 }
 
 Vec3 RoadGraph::LaneDirection(int lane) const {
-  const RoadLane& l = lanes_.at(static_cast<size_t>(lane));
-  Vec3 d = nodes_.at(static_cast<size_t>(l.to)).position - nodes_.at(static_cast<size_t>(l.from)).position;
-  d.y = 0.0f;
-  const float length = Magnitude(d);
-  return length > 1e-4f ? d / length : Vec3(0.0f, 0.0f, 1.0f);
+  BuildIndex();
+  return directions_.at(static_cast<size_t>(lane));
 }
 
 float RoadGraph::LaneOffset(int lane) const {
-  return OppositeLane(lane) == None ? 0.0f : lanes_.at(static_cast<size_t>(lane)).width * 0.5f;
+  BuildIndex();
+  return offsets_.at(static_cast<size_t>(lane));
 }
 
 Vec3 RoadGraph::LanePoint(int lane, float along) const {
