@@ -56,8 +56,11 @@ const std::vector<RoadUser>& RoadUsers::Users() {
   for (const auto& c : joined_)
     if (CarController* car = c.car.Get(); car && car->IsLive()) live_.push_back({car, c.driver, c.half});
   if (CarController* player = VehicleSceneManager::Get().PlayerCar())
-    if (std::none_of(live_.begin(), live_.end(), [player](const RoadUser& u) { return u.car == player; }))
-      live_.push_back({player, nullptr, drive::HalfSize(*player)});
+    if (std::none_of(live_.begin(), live_.end(), [player](const RoadUser& u) { return u.car == player; })) {
+      // The player's car has a deep tree (the rims' spokes...): its size is looked up once.
+      if (player_.Get() != player) player_ = player, playerHalf_ = drive::HalfSize(*player);
+      live_.push_back({player, nullptr, playerHalf_});
+    }
   return live_;
 }
 

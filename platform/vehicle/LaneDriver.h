@@ -53,6 +53,8 @@ class RoadUsers final : public Service {
   };
   std::vector<Joined> joined_;
   std::vector<RoadUser> live_;
+  Ref<CarController> player_;  // the player's car its size was taken of
+  Vec2 playerHalf_{0.0f};
   double gatheredAt_ = -1.0;  // game time of the step live_ was gathered in
   bool changed_ = true;
 };
