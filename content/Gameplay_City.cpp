@@ -3,6 +3,7 @@
 #include "content/AdsObject.h"
 #include "content/ArtKit.h"
 #include "content/CityScenery.h"
+#include "content/CityTraffic.h"
 #include "content/CityWorld.h"
 #include "content/Gameplay_Parking.h"
 #include "content/LoaderPanel.h"
@@ -294,6 +295,9 @@ void BuildCity(engine::Scene&) {
   for (SceneObject* o : world.objectsToTweek) c->ObjectsToTweek.emplace_back(o);
   Sounds(*c);
   Screen(*c, camera);
+
+  const CityTrafficData d = CityTrafficDataOf(e);
+  AddCityTraffic({d.roads, d.playerSpawn, d.policeStations, d.transficSpawner, d.trafficSettings, d.policeChaseElements});
 
   AddLoader();
 }

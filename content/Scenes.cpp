@@ -5,6 +5,7 @@
 #include "content/Scenery.h"
 #include "content/SettingsPanel.h"
 #include "content/TestTrack.h"
+#include "content/TrafficFixture.h"
 
 #include "content/UiKit.h"
 #include "content/cars/Garage.h"
@@ -70,6 +71,7 @@ void RegisterScenes(engine::Engine& engine) {
   engine.RegisterScene(std::string(kStuntsScene), WithGarage(BuildStunts));
   engine.RegisterScene(std::string(kCityScene), WithGarage(BuildCity));
   engine.RegisterScene(std::string(kTestTrackScene), BuildTestTrack);
+  engine.RegisterScene(std::string(kTrafficFixtureScene), WithGarage(BuildTrafficFixture));
   engine.RegisterScene(kTestSplashMainMenuScene, TestSplashScene(&TestSplash::mainMenu));
   engine.RegisterScene(kTestSplashCityScene, TestSplashScene(&TestSplash::Gameplay));
   engine.RegisterScene(kTestSplashStuntsScene, TestSplashScene(&TestSplash::Stunts));

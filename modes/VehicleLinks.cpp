@@ -12,6 +12,11 @@ namespace backlot {
 void InstallVehicleGameLinks(engine::Engine& engine) {
   engine::VehicleGameLinks& links = engine.GetService<engine::VehicleSceneManager>().links;
   links.cityControllerPresent = [] { return static_cast<bool>(Gameplay_Handler::instance); };
+  // The police may chase once the city's controller has started the chase (never without one).
+  links.chaseAllowed = [] {
+    Gameplay_Handler* city = Gameplay_Handler::instance.Get();
+    return city && city->CanStartChasing;
+  };
   links.menuControllerPresent = [] { return static_cast<bool>(GarageScreens::menuController); };
   links.rearFlares = []() -> engine::SceneObject* {
     Vehicle_Elements* elements = Vehicle_Elements::instance.Get();

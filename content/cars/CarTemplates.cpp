@@ -17,6 +17,7 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Texture.h"
+#include "platform/vehicle/CarController.h"
 #include "platform/vehicle/CarEngineSound.h"
 #include "platform/vehicle/CarRig.h"
 #include "platform/vehicle/ExhaustEffect.h"
@@ -252,13 +253,18 @@ engine::CarSetup ControllerSetup(const CarTuning& t) {
 
 std::string BodyMaterialName(const CarDefinition& car) { return "Body_" + car.record.name; }
 
-void BuildCarTemplate(SceneObject& root, int carIndex) {
+namespace {
+
+// A car of the catalogue on `root`: body, lights, wheels and physics; with `playerParts`, also
+// what only the player's car carries (customisation, elements, record, boost, distance counter,
+// engine voice and sound routing). `paint` null: the car's own body material.
+engine::CarController* BuildCar(SceneObject& root, int carIndex, std::shared_ptr<engine::Material> paint, bool playerParts) {
   const GarageContent& content = LoadedContent();
   if (carIndex < 0 || static_cast<size_t>(carIndex) >= content.cars.size())
     throw std::out_of_range(fmt::format("no car {} in the garage content", carIndex));
   const CarDefinition& car = content.cars[static_cast<size_t>(carIndex)];
   const CarLook& l = car.look;
-  auto paint = engine::Material::Create(BodyMaterialName(car));
+  if (!paint) paint = engine::Material::Create(BodyMaterialName(car));
   auto trim = Mat("CarTrim");
   auto glass = Mat("CarGlass");
 
@@ -373,7 +379,23 @@ void BuildCarTemplate(SceneObject& root, int carIndex) {
   frame.wheelbase = l.wheelbase;
   frame.track = l.track;
   frame.wheelRadius = kNominalWheelRadius;
-  engine::AddCarPhysics(root, frame, ControllerSetup(car.tuning), models);
+  engine::CarController* controller = engine::AddCarPhysics(root, frame, ControllerSetup(car.tuning), models);
+  // The exhaust under the rear bumper, pointing back: every car smokes; the AI cars' smoke keeps
+  // its idle rate (only the player's car carries the exhaust component the flames read).
+  SceneObject* exhaust = Group(&root, "Exhaust", {f.halfWidth * 0.55f, f.gap + 0.12f, -f.halfLength - 0.08f}, {0, 180, 0});
+  auto* smoke = exhaust->Add<engine::ParticleSystem>();
+  smoke->startSize = 0.25f;
+  smoke->startSpeed = 1.2f;
+  smoke->lifetime = 0.8f;
+  smoke->emissionRate = 4.0f;
+  smoke->startColor = {0.75f, 0.75f, 0.78f, 0.35f};
+  smoke->castShadows = false;
+  if (!playerParts) {
+    // The lamps' own lights stay off: a street full of them would cost the player's frame.
+    beams->Hide();
+    inner->Hide();
+    return controller;
+  }
 
   // Optional parts.
   auto* custom = root.Add<VehicleCustomization>();
@@ -411,15 +433,8 @@ void BuildCarTemplate(SceneObject& root, int carIndex) {
   root.Add<engine::CarEngineSound>()->source = engineSource;
   root.Add<CarAudioMixer>();
 
-  // The exhaust under the rear bumper, pointing back: smoke that follows the engine, and the flame
-  // (hidden at rest) that the boost and a lift-off at high revs show.
-  SceneObject* exhaust = Group(&root, "Exhaust", {f.halfWidth * 0.55f, f.gap + 0.12f, -f.halfLength - 0.08f}, {0, 180, 0});
-  auto* smoke = exhaust->Add<engine::ParticleSystem>();
-  smoke->startSize = 0.25f;
-  smoke->startSpeed = 1.2f;
-  smoke->lifetime = 0.8f;
-  smoke->startColor = {0.75f, 0.75f, 0.78f, 0.35f};
-  smoke->castShadows = false;
+  // The player's exhaust follows the engine (the package's exhaust, which the garage's flame
+  // preview reads), and has the flame (hidden at rest) that the boost and a lift-off show.
   exhaust->Add<engine::ExhaustEffect>()->smoke = smoke;
   auto flames = Mat("ExhaustFlame");
   if (!flames->MainTexture()) {
@@ -430,6 +445,15 @@ void BuildCarTemplate(SceneObject& root, int carIndex) {
   SceneObject* flame = Piece(exhaust, "FlameParent", MeshKind::Cylinder, {0.12f, 0.45f, 0.12f}, {0, 0, 0.25f}, flames, {90, 0, 0});
   flame->Hide();
   exhaust->Add<CarExhaust>()->FlameParent = flame;
+  return controller;
+}
+
+}  // namespace
+
+void BuildCarTemplate(SceneObject& root, int carIndex) { BuildCar(root, carIndex, nullptr, true); }
+
+engine::CarController* BuildAiCar(SceneObject& root, int carIndex, std::shared_ptr<engine::Material> paint) {
+  return BuildCar(root, carIndex, std::move(paint), false);
 }
 
 }  // namespace backlot::content::cars

@@ -4,8 +4,12 @@
 #include "content/cars/CarContent.h"
 #include "platform/vehicle/CarSetup.h"
 
+#include <memory>
+
 namespace engine {
+class CarController;
 class Engine;
+class Material;
 class SceneObject;
 }  // namespace engine
 
@@ -23,6 +27,11 @@ engine::SceneObject* EnsureGarageHolder();
 // The template builders.
 void BuildCarTemplate(engine::SceneObject& root, int carIndex);
 void BuildWheelTemplate(engine::SceneObject& root, const WheelDefinition& wheel);
+// A car of the catalogue driven by the game itself (traffic, police): the car's body, lights,
+// wheels and physics on `root`, painted with `paint` (null: the car's own body material), and
+// none of the player's per-car parts (elements, record, boost, distance counter, sound routing,
+// controls). Leaves the tag alone: do not tag it "Player". Returns its controller.
+engine::CarController* BuildAiCar(engine::SceneObject& root, int carIndex, std::shared_ptr<engine::Material> paint = nullptr);
 // The car controller's setup for a car's tuning.
 engine::CarSetup ControllerSetup(const CarTuning& tuning);
 

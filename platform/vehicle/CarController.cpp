@@ -25,6 +25,8 @@ constexpr float kRollInfluence = 0.7f;
 // A tyre never pushes harder than would stop its patch in one step, times this (keeps the
 // grip stable at any step length).
 constexpr float kStopShare = 0.9f;
+// The most a damper may take of the speed of the mass over its wheel in one step (see FindGround).
+constexpr float kDamperStepShare = 0.35f;
 constexpr float kHoldSpeed = 0.5f;        // m/s: below this a car without throttle holds its brakes
 constexpr float kLockSpeed = 1.0f;        // m/s: below this the brakes hold instead of locking
 constexpr float kLimiterSpanKmh = 1.0f;   // the engine fades out over the last km/h before the limit
@@ -308,6 +310,12 @@ void CarController::FindGround(StepState& st) {
   RigidBody* rb = st.rb;
   st.contacts.reserve(wheels_.size());
   grounded_ = 0;
+  // A damper pushes once a step from the speed at its start: past a share of the body it
+  // carries per step it overshoots, and the body rocks on its wheels without end (the roll is
+  // the first to go, its inertia being the smallest). At the usual steps the setup's rate is well
+  // below that; at long ones (the low quality preset's 0.07 s) it is held there.
+  const float carried = st.mass / static_cast<float>(std::max<size_t>(wheels_.size(), 1));
+  const float damper = std::min(s.damperRate, kDamperStepShare * carried / st.dt);
   for (const auto& ref : wheels_) {
     CarWheel* w = ref.Get();
     if (!w || !w->IsLive()) continue;
@@ -328,7 +336,7 @@ void CarController::FindGround(StepState& st) {
       if (RigidBody* ground = hit.body.Get()) c.groundVelocity = ground->PointVelocity(hit.point);
       const Vec3 relative = rb->PointVelocity(hit.point) - c.groundVelocity;
       const float closing = -glm::dot(relative, hit.normal);  // > 0 while the spring compresses
-      float force = s.springRate * c.compression + s.damperRate * closing;
+      float force = s.springRate * c.compression + damper * closing;
       // The bump stop: the tyre is squeezed past the end of the travel.
       if (hit.distance < w->Radius()) force += s.springRate * 10.0f * (w->Radius() - hit.distance);
       c.load = std::max(0.0f, force);

@@ -86,13 +86,56 @@ class RoadGraph {
   // a node.
   std::vector<int> Route(int from, int to) const;
 
+  // --- lanes as cars drive them ------------------------------------------------------------------
+  // The car lanes arriving at `node`, by lane index.
+  const std::vector<int>& LanesInto(int node) const;
+  // The lane of the same road running the other way (same two nodes), or None: a one-way lane.
+  int OppositeLane(int lane) const;
+  // Unit direction of a lane on the ground plane (from its start node to its end node).
+  Vec3 LaneDirection(int lane) const;
+  // m to the right of the line between the nodes that cars keep to: half a lane width on a
+  // two-way road (each direction keeps to its own side), none on a one-way lane.
+  float LaneOffset(int lane) const;
+  // The point cars drive through `along` m from the lane's start (clamped to the lane), on the
+  // road surface, shifted by LaneOffset to the right.
+  Vec3 LanePoint(int lane, float along) const;
+
+  // A place on a car lane.
+  struct LanePlace {
+    int lane = None;
+    float along = 0.0f;    // m from the lane's start
+    Vec3 position{0.0f};   // on the driving line (LanePoint)
+    Vec3 direction{0.0f};  // the lane's direction
+    float distance = 0.0f; // m on the ground plane from the point asked about (NearestLane)
+  };
+  // The car lane whose driving line passes nearest to `point` on the ground plane. With a
+  // `heading`, a lane counts 3 m farther for each unit of (1 - cosine) of its angle to the
+  // heading (across it: 3 m, against it: 6 m), so near a junction a car's own lane wins over the
+  // crossing ones and a road's two directions are told apart. lane is None in a graph without
+  // car lanes.
+  LanePlace NearestLane(Vec3 point, Vec3 heading = Vec3(0.0f)) const;
+  // Places every `spacing` m along every car lane, keeping `clearOfNodes` m from both of its
+  // nodes (out of the junctions); lanes too short for that give none.
+  std::vector<LanePlace> PlacesAlongLanes(float spacing, float clearOfNodes) const;
+
+  // --- right of way ------------------------------------------------------------------------------
+  // A car on `lane` gives way to a car on `other` at a junction: its road ranks lower.
+  bool GivesWay(int lane, int other) const;
+  // A car on `lane` has to look out for crossing traffic before the lane's end node: the node is
+  // a junction where a car lane of a higher rank than this one arrives.
+  bool YieldsAtEnd(int lane) const;
+
  private:
   void BuildIndex() const;
 
   std::vector<RoadNode> nodes_;
   std::vector<RoadLane> lanes_;
-  // Outgoing car lanes per node, rebuilt on the first query after a change.
+  // Outgoing and incoming car lanes per node, and per lane its direction and offset, rebuilt on
+  // the first query after a change.
   mutable std::vector<std::vector<int>> outgoing_;
+  mutable std::vector<std::vector<int>> incoming_;
+  mutable std::vector<Vec3> directions_;
+  mutable std::vector<float> offsets_;
   mutable bool indexed_ = false;
 };
 

@@ -28,6 +28,8 @@ struct VehicleGameLinks {
   std::function<SceneObject*()> interiorLight;
   // The city scene's drift-score component; null when none.
   std::function<Component*()> driftScore;
+  // True once the city's police chase has started (police cars then chase the player's car).
+  std::function<bool()> chaseAllowed;
 };
 
 class VehicleSceneManager final : public Service {
@@ -54,6 +56,7 @@ class VehicleSceneManager final : public Service {
   SceneObject* RearFlares() const { return links.rearFlares ? links.rearFlares() : nullptr; }
   SceneObject* InteriorLight() const { return links.interiorLight ? links.interiorLight() : nullptr; }
   Component* DriftScore() const { return links.driftScore ? links.driftScore() : nullptr; }
+  bool ChaseAllowed() const { return links.chaseAllowed && links.chaseAllowed(); }
 };
 
 }  // namespace engine
