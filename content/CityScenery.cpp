@@ -1,8 +1,6 @@
 #include "content/CityScenery.h"
 
-#include "platform/core/Engine.h"
-#include "platform/core/SceneObject.h"
-#include "platform/render/Renderer.h"
+#include "content/ArtKit.h"
 
 #include <algorithm>
 #include <array>
@@ -80,8 +78,7 @@ CitySceneryPlan CitySceneryPlanFor(const CityLayout& l, const CityWorld& world, 
   plan.centre = Vec3(0.0f);
   const GroundRect land = LandRect(l);
   plan.radius = 0.5f * std::max(land.Width(), land.Length());
-  if (engine::SceneObject* water = engine::Eng().Find("HarbourWater"))
-    if (auto* r = water->Get<engine::Renderer>(); r && !r->sharedMaterials.empty()) plan.harbourWater = r->sharedMaterials[0];
+  plan.harbourWater = art::Material(art::Surface::Water);  // the one water material the harbour draws with
   return plan;
 }
 

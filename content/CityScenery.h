@@ -9,7 +9,7 @@
 
 namespace backlot::content {
 
-// The plan for AddCityScenery, its props under `parent`. Needs the built city ("HarbourWater").
+// The plan for AddCityScenery, its props under `parent`, for the city `world` built from `layout`.
 CitySceneryPlan CitySceneryPlanFor(const CityLayout& layout, const CityWorld& world, engine::SceneObject* parent);
 
 }  // namespace backlot::content

@@ -256,7 +256,7 @@ void BuildCity(engine::Scene&) {
   look.fogEnd = 720.0f;
 
   const CityWorld world = BuildCityWorld(l);
-  e.CreateObject("RoadNetwork")->Add<engine::RoadNetwork>()->graph = BuildCityRoads(l);
+  const engine::RoadGraph* roads = &(e.CreateObject("RoadNetwork")->Add<engine::RoadNetwork>()->graph = BuildCityRoads(l));
   // The city's moving scenery stands in a group of its own that nothing hides (hiding would end a
   // billboard's cycle for good); the presets switch ObjectsToTweek only.
   AddCityScenery(CitySceneryPlanFor(l, world, e.CreateObject("AmbientScenery")));
@@ -296,8 +296,10 @@ void BuildCity(engine::Scene&) {
   Sounds(*c);
   Screen(*c, camera);
 
-  const CityTrafficData d = CityTrafficDataOf(e);
-  AddCityTraffic({d.roads, d.playerSpawn, d.policeStations, d.transficSpawner, d.trafficSettings, d.policeChaseElements});
+  // The cars come last, from what was built above (the scene being built is not yet the one
+  // lookups search).
+  std::vector<Vec3> stationPlaces(l.policeStations.begin(), l.policeStations.end());
+  AddCityTraffic({roads, spawn->GetTransform().Position(), stationPlaces, traffic, trafficSettings, police});
 
   AddLoader();
 }

@@ -272,18 +272,17 @@ TEST_F(CityScene, TheChaseStartsWithTheEngineOnlyInTheChaseSetupWithOneSiren) {
     engine::Engine& e = Start(chase);
     Gameplay_Handler* c = Gameplay_Handler::instance.Get();
     ASSERT_NE(c, nullptr);
-    // Two police cars with their sirens, as the chase group holds them.
+    // The police cars the city placed in the chase group, each with its siren.
     std::vector<engine::AudioSource*> sirens;
-    for (int i = 0; i < 2; ++i) {
-      engine::SceneObject* police = e.CreateObject(fmt::format("PoliceCar_{}", i), c->PoliceChaseElements.Get());
-      sirens.push_back(e.CreateObject("Siren", police)->Add<engine::AudioSource>());
-      sirens.back()->clip = e.GetService<engine::AudioClips>().Get("siren");
-    }
+    engine::SceneObject* police = c->PoliceChaseElements.Get();
+    for (size_t i = 0; i < police->ChildCount(); ++i)
+      if (auto* siren = police->Child(i)->Get<engine::AudioSource>()) sirens.push_back(siren);
+    ASSERT_GE(sirens.size(), 4u);
     ASSERT_EQ(e.GetService<engine::EventSystem>().Click(*c->EngineStart_Btn.Get()), "");
     c->startPoliceChase();  // again: still the one siren
     EXPECT_EQ(c->CanStartChasing, chase == 1);
     EXPECT_EQ(sirens[0]->IsPlaying(), chase == 1);
-    EXPECT_FALSE(sirens[1]->IsPlaying());
+    for (size_t i = 1; i < sirens.size(); ++i) EXPECT_FALSE(sirens[i]->IsPlaying()) << i;
     EXPECT_EQ(c->PoliceChaseElements->ActiveInHierarchy(), chase == 1);
 
     engine::CarController* car = c->car_Controller.Get();
