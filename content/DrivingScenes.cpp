@@ -1,5 +1,5 @@
-// Stand-in driving scenes: a title, the way home and the loader. (The parking scene is
-// Gameplay_Parking.cpp.)
+// The stand-in city scene: a title, the way home and the loader. (The parking and stunt scenes
+// are Gameplay_Parking.cpp and Gameplay_Stunts.cpp.)
 #include "content/AdsObject.h"
 #include "content/LoaderPanel.h"
 #include "content/Scenes.h"
@@ -33,7 +33,6 @@ void BuildDriving(const char* canvasName, const char* title) {
 
 }  // namespace
 
-void BuildStunts(engine::Scene&) { BuildDriving("StuntsCanvas", "STUNTS"); }
 void BuildCity(engine::Scene&) { BuildDriving("CityCanvas", "CITY"); }
 
 }  // namespace backlot::content

@@ -38,6 +38,9 @@ constexpr Exception kExceptions[] = {
     {"CarEngineSound", "source", "the engine's voice is the car's EngineSound object"},
     {"CarAudioMixer", "audioSource", "collected at run time: every sound in the car's hierarchy"},
     {"VehicleDataManager", "wheels", "wheel instances keep their wheel template's name"},
+    {"ParkourMission", "MissionStartPosition", "a course's start is Course_N/StartPoint, as the playtests name it"},
+    {"ParkourMission", "CheckPoints", "a course's checkpoints are Checkpoint_N_K, numbered by course and place"},
+    {"CheckPoint_Stunts", "DestinationTrigger", "every checkpoint measures to its course's FinishLine"},
 };
 
 bool Excepted(std::string_view type, std::string_view field) {
