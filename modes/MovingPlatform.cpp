@@ -39,13 +39,6 @@ void MovingPlatform::OnTriggerLeave(engine::Collider& other) {
   car_ = nullptr;
 }
 
-void MovingPlatform::OnDisable() {
-  engine::SceneObject* car = Carried();
-  car_ = nullptr;
-  if (!car || Owner()->IsBeingDestroyed() || car->IsBeingDestroyed()) return;
-  car->SetParent(nullptr);
-}
-
 void MoveCarrier(engine::Transform& carrier, engine::Vec3 position, engine::Vec3 speedChange,
                  const std::vector<engine::Ref<MovingPlatform>>& platforms) {
   struct Held {

@@ -259,7 +259,6 @@ void Engine::WakeAndStart(const std::vector<SceneObject*>& ordered, const BuiltS
 void Engine::OnObjectsDeactivated(const std::vector<SceneObject*>& objects) {
   if (objects.empty() || !LifecycleLive(objects.front())) return;
   for (SceneObject* o : objects) {
-    if (o->activeInHierarchy_) continue;  // moved out from under the hidden object by an earlier disable
     for (size_t i = 0; i < o->components_.size(); ++i) {
       Component* c = o->components_[i].get();
       DeactivateComponent(c);

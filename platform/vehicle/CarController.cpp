@@ -470,14 +470,7 @@ void CarController::GripTyres(StepState& st) {
   const float engineBrake = st.engineBrake;
   const Vec3 gravity(0.0f, -kGravity, 0.0f);
   const float share = grounded_ > 0 ? mass / grounded_ : mass;
-  // Standing still means still on the ground under the wheels: a car parked on a moving floor
-  // holds its brakes and rides along.
-  Vec3 groundVelocity(0.0f);
-  int touching = 0;
-  for (const WheelContact& c : st.contacts)
-    if (c.wheel->grounded_) groundVelocity += c.groundVelocity, ++touching;
-  const float groundSpeed = touching > 0 ? Magnitude(st.velocity - groundVelocity / static_cast<float>(touching)) : speed;
-  const bool hold = s.holdAtStandstill && std::fabs(throttle) <= 0.05f && groundSpeed < kHoldSpeed;
+  const bool hold = s.holdAtStandstill && std::fabs(throttle) <= 0.05f && speed < kHoldSpeed;
   // Throttle against the way the car rolls (forward while backing up, reverse while rolling
   // forward) brakes until the car has nearly stopped and the gear can change.
   const float pedal = ((throttle > 0.05f) == reverse && want > 0.05f) ? std::max(inputs_.brake, want) : inputs_.brake;

@@ -238,10 +238,8 @@ TEST_P(EveryCourse, TheRouteFinishesWithoutAFall) {
       const Vec3 p = car->GetTransform().Position();
       trail += fmt::format(" ({:.0f} {:.1f} {:.1f} {:.0f} leg {}{})", p.x, p.y, p.z, car->SpeedKmh(), pilot->RouteLegIndex(),
                            pilot->Holding() ? " hold" : "");
-      if (getenv("STUNT_DEBUG"))
-        for (auto* f : course->GetAllInChildren<MovingFloors>(true))
-          trail += fmt::format("[{} p{} r{} left {:.1f} z {:.1f}]", f->Owner()->Name(), f->CurrentPoint(), f->Resting(), f->RestLeft(),
-                               f->GetTransform().Position().z);
+      for (auto* f : course->GetAllInChildren<MovingFloors>(true))
+        trail += fmt::format("[{} at {} {}]", f->Owner()->Name(), f->CurrentPoint(), f->Resting() ? "resting" : "moving");
     }
   }
   EXPECT_EQ(fell, nullptr) << "fell into " << fell->Name() << " after " << driven << " s; went" << trail;

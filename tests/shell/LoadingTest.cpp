@@ -63,7 +63,9 @@ TEST_F(LoadingTest, KeptObjectsSurviveAndAreNotDuplicatedOnReturn) {
   EXPECT_TRUE(music);
 
   Frame();
-  Click("Home");
+  Click("EngineStart_Btn");
+  Click("Pause");
+  Click("PauseScreen/Home");
   ASSERT_TRUE(RunUntilScene("MainMenu", 10.5));
   auto all = E().FindAll("MenuMusic");
   ASSERT_EQ(all.size(), 1u);

@@ -104,7 +104,9 @@ TEST_F(ShellComponentsTest, ScenesCarryTheirContractNames) {
         "GoToGameplay_Gameplay_Stunts", "GoToGameplay_Gameplay_City", "MenuMusic", "ExitScript"},
        true},
       {"Gameplay_Parking", {"LoadingManager", "LoadingPanel/sliderBar", "PauseScreen/Home", "MissionCompleteScreen/Home"}, true},
-      {"Gameplay_Stunts", {"LoadingManager", "LoadingPanel/sliderBar", "Home"}, true},
+      {"Gameplay_Stunts",
+       {"LoadingManager", "LoadingPanel/sliderBar", "PauseScreen/Home", "MissionCompleteScreen/Home", "MissionFailedScreen/Home"},
+       true},
       {"Gameplay_City", {"LoadingManager", "LoadingPanel/sliderBar", "Home"}, true},
       {"DemoScene", {"Next_Scene", "CloseDemo"}, false},
   };
