@@ -491,3 +491,30 @@ TEST_F(PlatformTest, TheFirstLeaveOfACarWithTwoPlayerCollidersDetachesIt) {
 
 }  // namespace
 }  // namespace backlot
+
+namespace backlot {
+namespace {
+
+// A plain floor (no carrying volume) carries a car standing on it by the car's own standstill
+// brake hold: the hold reads the speed against the deck, and holds once the car has stopped.
+TEST_F(PlatformTest, APlainFloorCarriesACarStandingOnIt) {
+  const Vec3 start(0, 0, 6.1f), mid(0, 0, 18.1f), final(8, 0, 18.1f);
+  MovingFloors* floor = Floor(start, start, mid, final, false);
+  engine::SceneObject* car = SpawnCar({0.0f, 0.05f, 6.1f});
+  RunUntil(3.9);
+  engine::Transform& deck = floor->GetTransform();
+  const Vec3 place = deck.InverseTransformPoint(car->GetTransform().Position());
+  float stray = 0.0f;
+  while (Now() < 6.3) {
+    E().Frame(kFrame);
+    stray = std::max(stray, engine::Distance(deck.InverseTransformPoint(car->GetTransform().Position()), place));
+  }
+  EXPECT_GT(deck.Position().z, 17.0f) << "the floor did not travel";
+  // The deck starts and stops at 6 m/s at once; tyres that grip at about 1 g take under 2 m to
+  // catch up with it (a car left behind would be 12 m off).
+  EXPECT_LT(stray, 2.5f);
+  EXPECT_LT(engine::Distance(deck.InverseTransformPoint(car->GetTransform().Position()), place), 1.0f);
+}
+
+}  // namespace
+}  // namespace backlot
