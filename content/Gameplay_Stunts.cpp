@@ -208,7 +208,8 @@ void BuildStunts(engine::Scene&) {
   for (int i = 0; i < 3; ++i) {
     engine::Image* slot = ui::MakePanel(starRow, fmt::format("StarSlot_{}", i), ui::Centered({}, {110.0f, 110.0f}), ui::palette::HudPlate);
     slot->raycastTarget = false;
-    engine::Image* star = ui::MakePanel(slot->Owner(), fmt::format("starFX_{}", i), ui::Centered({}, {90.0f, 90.0f}), ui::palette::Highlight);
+    engine::Image* star = ui::MakePanel(slot->Owner(), fmt::format("starFX_{}", i), ui::Centered({}, {90.0f, 90.0f}),
+                                        engine::Color{1.0f, 0.78f, 0.12f, 1.0f});  // gold
     star->raycastTarget = false;
     ui::MakeLabel(star->Owner(), "Mark", "*", ui::text_size::Heading, ui::Centered({}, {90.0f, 90.0f}), ui::palette::TextOnAccent, true);
     auto* pop = star->Owner()->Add<engine::TweenAnimation>(engine::TweenAnimationKind::Scale, Vec3(0.3f), Vec3(1.0f), 0.3f, "Pop");
