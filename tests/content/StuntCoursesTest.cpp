@@ -7,12 +7,14 @@
 #include "content/StuntCourse.h"
 #include "content/StuntCourses.h"
 #include "content/cars/CarContent.h"
+#include "garage/VehicleDataManager.h"
 #include "modes/FinishPoint_Parkour.h"
 #include "modes/MovingFloors.h"
 #include "modes/StuntsLevelFailed_Trigger.h"
 #include "modes/StuntsMissionManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/Controls.h"
@@ -259,6 +261,42 @@ std::vector<CourseRun> AllRuns() {
 
 INSTANTIATE_TEST_SUITE_P(Shipped, EveryCourse, ::testing::ValuesIn(AllRuns()),
                          [](const auto& p) { return fmt::format("Course{}_Car{}", p.param.course, p.param.car); });
+
+class StuntCar : public StuntScene, public ::testing::WithParamInterface<int> {};
+
+// The car the stunt scene spawns and tunes, flat out on a long straight laid beside the course:
+// all four wheels driven, only its record's braking aid on, and it tops out at its record's top
+// speed.
+TEST_P(StuntCar, ReachesItsRecordsTopSpeedWithAllWheelsDrivenAndOnlyItsOwnAid) {
+  Start(0, GetParam());
+  StuntsMissionManager* c = StuntsMissionManager::instance.Get();
+  ASSERT_NE(c, nullptr);
+  engine::CarController* car = c->car_Controller.Get();
+  ASSERT_NE(car, nullptr);
+  const VehicleData& record = *car->Owner()->GetInChildren<VehicleDataManager>(true)->data;
+  const engine::CarSetup& s = car->ActiveSetup();
+  EXPECT_EQ(s.drivenWheels, engine::DrivenWheels::All);
+  EXPECT_EQ(s.antiLockBrakes, record.Breakes == Breaking::ABS);
+  EXPECT_EQ(s.tractionControl, record.Breakes == Breaking::TCS);
+  EXPECT_EQ(s.stabilityControl, record.Breakes == Breaking::ESP);
+
+  engine::SceneObject* straight = E().CreateObject("TestStraight");
+  straight->GetTransform().SetPosition({3000.0f, -0.5f, 2500.0f});
+  straight->Add<engine::BoxCollider>(Vec3(30.0f, 1.0f, 5000.0f));
+  Run(0.1);
+  car->Teleport({3000.0f, 0.05f, 10.0f}, engine::Identity());
+  car->StartEngine();
+  car->externallyDriven = true;
+  car->SetInputs({1.0f, 0.0f, 0.0f, false, 0.0f});
+  Run(45.0);
+  const float top = static_cast<float>(record.TopSpeed);
+  EXPECT_GE(car->SpeedKmh(), top - 4.0f) << "record top speed " << top;
+  EXPECT_LE(car->SpeedKmh(), top + 1.0f) << "record top speed " << top;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, StuntCar,
+                         ::testing::Range(0, static_cast<int>(content::cars::LoadedContent().cars.size())),
+                         [](const auto& p) { return fmt::format("Car{}", p.param); });
 
 class CourseGround : public StuntScene, public ::testing::WithParamInterface<int> {};
 
