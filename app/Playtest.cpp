@@ -1,6 +1,10 @@
 #include "app/Playtest.h"
 
 #include "app/PlaytestCommands.h"
+#include "content/StuntCourse.h"
+#include "modes/FinishPoint_Parkour.h"
+#include "modes/StuntsLevelFailed_Trigger.h"
+#include "modes/StuntsMissionManager.h"
 #include "platform/core/WallClock.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
@@ -413,6 +417,44 @@ Result Drive(Session& s, const Words& w) {
   return f;
 }
 
+// The stunt course's finish: the running course's route from its start point, until the finish
+// has fired; a fail volume firing fails at once.
+Result StuntRun(Session& s, const Words& w, FinishPoint_Parkour& finish, engine::CarController& car,
+                engine::Ref<engine::Autopilot> pilot, double limit) {
+  StuntsMissionManager* controller = StuntsMissionManager::instance.Get();
+  SceneObject* course = controller->RunningCourse();
+  const auto& layouts = content::LoadedStuntCourses();
+  const int n = controller->CurrentMission();
+  if (!course || n < 0 || n >= static_cast<int>(layouts.size()) || !finish.Owner()->IsDescendantOf(course))
+    return Failure{w[1] + " is not the finish line of the running course"};
+  if (SceneObject* start = course->FindChild("StartPoint"))
+    car.Teleport(start->GetTransform().Position(), start->GetTransform().Rotation());
+  std::vector<engine::Ref<StuntsLevelFailed_Trigger>> fails;
+  for (auto* f : course->GetAllInChildren<StuntsLevelFailed_Trigger>(true)) fails.emplace_back(f);
+  engine::Ref<FinishPoint_Parkour> line = &finish;
+  auto fell = [&]() -> SceneObject* {
+    for (const auto& f : fails)
+      if (f && f->Fired()) return f->Owner();
+    return nullptr;
+  };
+  pilot->FollowRoute(content::StuntRoute(*course, layouts[static_cast<size_t>(n)]));
+  bool timedOut = false;
+  Result f = s.RunUntil(
+      limit, [&] { return !pilot || !line || line->Fired() || fell(); },
+      [&] {
+        timedOut = true;
+        return fmt::format("the finish {} did not fire within {} s (the car is on leg {} of {}{}, {} m from its point)", w[1],
+                           limit, pilot->RouteLegIndex() + 1, layouts[static_cast<size_t>(n)].route.size(),
+                           pilot->Holding() ? ", waiting" : "", Num(pilot->DistanceToTarget()));
+      });
+  if (pilot) pilot->Stop();
+  if (timedOut) return f;
+  if (s.quitSeen && s.game.Quit()) return std::nullopt;
+  if (SceneObject* volume = fell()) return Failure{"the car fell into " + volume->Path() + " before " + w[1] + " fired"};
+  if (!line) return Failure{w[1] + " went away while the autopilot drove"};
+  return std::nullopt;
+}
+
 Result Autopilot(Session& s, const Words& w) {
   double limit = 90;
   if (w.size() > 2 && !ParseSeconds(w[2], limit)) return Failure{BadSeconds(w[2])};
@@ -423,6 +465,8 @@ Result Autopilot(Session& s, const Words& w) {
   if (!car) return Failure{why};
   engine::Ref<engine::Autopilot> pilot = car->Owner()->Get<engine::Autopilot>();
   if (!pilot) pilot = car->Owner()->Add<engine::Autopilot>();
+  if (auto* finish = target->Get<FinishPoint_Parkour>(); finish && StuntsMissionManager::instance)
+    return StuntRun(s, w, *finish, *car, pilot, limit);
   pilot->DriveTo(target);
   bool timedOut = false;
   Result f = s.RunUntil(

@@ -1,5 +1,5 @@
 // The designers' files as a folder given with --content-dir might hold them. The same bytes are
-// read as each of the content files (the other three built in). Either the reader refuses
+// read as each of the content files (the others built in). Either the reader refuses
 // them with a message that starts with the file's name (or with cars.json's, whose cars point into
 // the tyre and wheel lists), or what it gives keeps every rule the
 // builders rely on: numbers finite and in their ranges, kinds among their enumerators, indices
@@ -8,6 +8,7 @@
 #include "content/DailyRewardsPanel.h"
 #include "content/ParkingMissions.h"
 #include "content/Scenery.h"
+#include "content/StuntCourses.h"
 #include "content/cars/CarContent.h"
 
 #include <cmath>
@@ -42,6 +43,24 @@ void CheckMissions(const std::vector<ParkingMissionLayout>& missions) {
         case ObstacleKind::Cone: Require(o.size.x == 0 && o.size.y == 0 && o.size.z == 0); break;
         default: std::abort();  // a value outside the enumeration
       }
+    }
+  }
+}
+
+void CheckCourses(const std::vector<StuntCourseLayout>& courses) {
+  Require(!courses.empty());
+  for (const StuntCourseLayout& c : courses) {
+    Require(c.cash >= 0 && c.diamond >= 0 && Finite(c.start) && Finite(c.finish));
+    Require(!c.roads.empty() && c.checkpoints.size() >= 2 && !c.route.empty());
+    for (const StuntRoad& r : c.roads) Require(r.z0 < r.z1 && r.width > 0 && std::isfinite(r.rise));
+    for (const StuntFloor& f : c.floors) {
+      Require(f.speed > 0 && f.wait >= 0 && Positive(f.size));
+      for (const auto& p : f.points) Require(Finite(p));
+    }
+    for (const StuntDrop& d : c.drops) Require(d.x0 < d.x1 && d.z0 < d.z1);
+    for (const StuntLeg& l : c.route) {
+      Require(l.kmh > 0 && Finite(l.to));
+      if (l.hold.kind == StuntHoldKind::Floor) Require(l.hold.point >= 0 && l.hold.point <= 2 && l.hold.restLeft >= 0);
     }
   }
 }
@@ -116,6 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto city = ParseCityLayout(text, &cityError);
   if (city) CheckCity(*city);
   else Require(StartsWith(cityError, "city.json: "));
+  std::string courseError;
+  auto courses = ParseStuntCourses(text, &courseError);
+  if (courses) CheckCourses(*courses);
+  else Require(StartsWith(courseError, "stunts.json: "));
 
   const cars::ContentText garage{cars::ShippedGarageJson(), "garage.json"};
   const cars::ContentText wheels{cars::ShippedWheelsJson(), "wheels.json"};

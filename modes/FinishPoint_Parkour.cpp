@@ -32,6 +32,7 @@ void FinishPoint_Parkour::OnTriggerEnter(engine::Collider& other) {
   if (!controller) return;
   // Off at once: the car's other colliders crossing in the same step hear nothing more of it.
   if (auto* volume = Owner()->Get<engine::BoxCollider>()) volume->SetEnabled(false);
+  fired_ = true;
 
   TimeManager* watch = TimeManager::instance.Get();
   if (watch) {

@@ -23,9 +23,13 @@ class FinishPoint_Parkour : public engine::Component {
   // Stars for a finish after `minutes` whole minutes: 3 under one, 2 under two, else 1.
   static int StarsFor(int minutes);
 
+  // The player's car has crossed the line this run.
+  bool Fired() const { return fired_; }
+
   void OnTriggerEnter(engine::Collider& other) override;
 
  private:
+  bool fired_ = false;
   // The car stops 0.2 s after the line; the completion panel and its music come 1.8 s later.
   static engine::Sequence delay(engine::Ref<StuntsMissionManager> controller);
 };

@@ -6,6 +6,7 @@
 #include "platform/log/Log.h"
 #include "platform/physics/RigidBody.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace backlot {
@@ -64,6 +65,7 @@ engine::Sequence MovingFloors::Schedule(engine::Ref<MovingFloors> self, bool mid
     if (!self) co_return;
   }
   for (;;) {
+    self->restEnds_ = engine::GameClock().GameTime() + self->waitTime + 1.0;
     co_await engine::Wait(self->waitTime);
     if (!self) co_return;
     const int next = (self->point_ + 1) % 3;
@@ -82,6 +84,11 @@ engine::Sequence MovingFloors::Schedule(engine::Ref<MovingFloors> self, bool mid
     co_await engine::WaitUntil([self] { return !self || self->fraction >= 1.0f; });
     if (!self) co_return;
   }
+}
+
+float MovingFloors::RestLeft() const {
+  if (!Resting() || !IsSequenceRunning(schedule_)) return 0.0f;
+  return static_cast<float>(std::max(0.0, restEnds_ - engine::GameClock().GameTime()));
 }
 
 void MovingFloors::OnPhysicsStep() {

@@ -36,6 +36,9 @@ class MovingFloors : public engine::Component {
   int CurrentPoint() const { return point_; }
   // True while the floor stands still at one of its points.
   bool Resting() const { return point_ >= 0 && !(CanMove && fraction < 1.0f); }
+  // Seconds of game time until the resting floor moves off again (its rest and the 1 s after
+  // it); 0 while it travels or never moves.
+  float RestLeft() const;
 
   void OnEnable() override;
   void OnStart() override;
@@ -48,6 +51,7 @@ class MovingFloors : public engine::Component {
 
   int point_ = -1;
   int leg_ = -1;                     // the point the current leg ends at
+  double restEnds_ = 0.0;            // game time the current rest (with its 1 s) ends
   uint64_t schedule_ = 0;            // the running cycle's sequence
   engine::Vec3 lastVelocity_{0.0f};  // m/s of the last step's move, to hand changes to riders
   std::vector<engine::Ref<MovingPlatform>> platforms_;  // carrying volumes on the deck

@@ -39,6 +39,15 @@ void MovingPlatform::OnTriggerLeave(engine::Collider& other) {
   car_ = nullptr;
 }
 
+void MovingPlatform::OnDisable() {
+  engine::SceneObject* car = Carried();
+  car_ = nullptr;
+  // Only a hide: a destroy (or a scene unload) disables the car with everything else while the
+  // hierarchy still reads as shown, and the car goes with it.
+  if (!car || car->ActiveInHierarchy() || car->IsBeingDestroyed()) return;
+  car->SetParent(nullptr);
+}
+
 void MoveCarrier(engine::Transform& carrier, engine::Vec3 position, engine::Vec3 speedChange,
                  const std::vector<engine::Ref<MovingPlatform>>& platforms) {
   struct Held {

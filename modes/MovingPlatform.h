@@ -27,6 +27,9 @@ class MovingPlatform : public engine::Component {
 
   void OnTriggerEnter(engine::Collider& other) override;
   void OnTriggerLeave(engine::Collider& other) override;
+  // Hidden with a car on it, it first puts the car back at the top level where it stands, so the
+  // car drives on rather than vanishing with the platform.
+  void OnDisable() override;
 
  private:
   engine::Ref<engine::SceneObject> car_;  // the car parented here on its last enter

@@ -13,7 +13,9 @@ void StuntsLevelFailed_Trigger::OnTriggerEnter(engine::Collider& other) {
   if (!other.Owner()->CompareTag("Player")) return;
   StuntsMissionManager* controller = StuntsMissionManager::instance.Get();
   if (!controller) return;
-  if (auto* volume = Owner()->Get<engine::MeshCollider>()) volume->SetEnabled(false);
+  // Every tile of a wide volume goes off together.
+  for (auto* volume : Owner()->GetAll<engine::MeshCollider>()) volume->SetEnabled(false);
+  fired_ = true;
   engine::SceneObject* panel = controller->MissionFailedScreen.Get();
   // A car falling through two volumes at once loses the run once.
   if (panel && panel->ActiveInHierarchy()) return;

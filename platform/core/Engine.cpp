@@ -256,9 +256,10 @@ void Engine::WakeAndStart(const std::vector<SceneObject*>& ordered, const BuiltS
   StartComponents(toStart);
 }
 
-void Engine::OnObjectsDeactivated(const std::vector<SceneObject*>& objects) {
+void Engine::OnObjectsDeactivated(const std::vector<SceneObject*>& objects, bool skipShownAgain) {
   if (objects.empty() || !LifecycleLive(objects.front())) return;
   for (SceneObject* o : objects) {
+    if (skipShownAgain && o->activeInHierarchy_) continue;
     for (size_t i = 0; i < o->components_.size(); ++i) {
       Component* c = o->components_[i].get();
       DeactivateComponent(c);

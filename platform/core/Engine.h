@@ -216,7 +216,9 @@ class Engine {
   // The one wake walk: wake + enable every component of `ordered` (objects in hierarchy order;
   // with `only`, just what it lists), then start them in the same order.
   void WakeAndStart(const std::vector<SceneObject*>& ordered, const BuiltSet* only);
-  void OnObjectsDeactivated(const std::vector<SceneObject*>& objects);
+  // `shownAgain`: skip an object that is active again by the time its turn comes (a disable before
+  // it moved it out from under the object being hidden).
+  void OnObjectsDeactivated(const std::vector<SceneObject*>& objects, bool skipShownAgain = false);
   void ActivateComponent(Component* c, std::vector<Component*>& toStart);
   void DeactivateComponent(Component* c);
   void ComponentAttached(Component* c);

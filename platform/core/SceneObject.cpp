@@ -22,7 +22,7 @@ void SceneObject::SetActive(bool active) {
   std::vector<SceneObject*> on, off;
   RecomputeActive(on, off);
   Engine& e = scene_->GetEngine();
-  if (!off.empty()) e.OnObjectsDeactivated(off);
+  if (!off.empty()) e.OnObjectsDeactivated(off, true);
   if (!on.empty()) e.OnObjectsActivated(on);
 }
 
@@ -87,7 +87,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPose) {
   std::vector<SceneObject*> on, off;
   RecomputeActive(on, off);
   Engine& e = scene_->GetEngine();
-  if (!off.empty()) e.OnObjectsDeactivated(off);
+  if (!off.empty()) e.OnObjectsDeactivated(off, true);
   if (!on.empty()) e.OnObjectsActivated(on);
 }
 

@@ -86,6 +86,9 @@ void Autopilot::Reset() {
   bayHalfLength_ = bayHalfWidth_ = 0.0f;
   closest_ = 1e9f;
   noProgressFor_ = 0.0f;
+  route_.clear();
+  leg_ = 0;
+  holding_ = false;
 }
 
 void Autopilot::DriveTo(SceneObject* target) {
@@ -105,6 +108,111 @@ void Autopilot::DriveTo(Vec3 point) {
   hasTarget_ = true;
   state_ = AutopilotState::Driving;
   if (CarController* car = Car()) car->externallyDriven = true;
+}
+
+void Autopilot::FollowRoute(std::vector<RouteLeg> legs) {
+  Reset();
+  target_.Reset();
+  route_ = std::move(legs);
+  hasTarget_ = !route_.empty();
+  state_ = hasTarget_ ? AutopilotState::Driving : AutopilotState::Idle;
+  CarController* car = Car();
+  if (car) {
+    car->externallyDriven = hasTarget_;
+    routeStart_ = car->GetTransform().Position();
+  }
+  if (hasTarget_) point_ = route_.front().point;
+}
+
+void Autopilot::RouteStep(CarController& car) {
+  const float dt = GameClock().Delta();
+  const Transform& t = car.GetTransform();
+  const Vec3 pos = t.Position();
+  const float speed = car.ForwardSpeed();
+  CarInputs in;
+  if (leg_ >= route_.size()) {
+    in.brake = 1.0f;
+    car.SetInputs(in);
+    stillFor_ = std::fabs(speed) < 0.1f ? stillFor_ + dt : 0.0f;
+    if (stillFor_ >= 0.2f) state_ = AutopilotState::Arrived;
+    return;
+  }
+  auto nextLeg = [&] {
+    holding_ = false;
+    ++leg_;
+    if (leg_ < route_.size()) point_ = route_[leg_].point;
+  };
+  const RouteLeg& leg = route_[leg_];
+  if (holding_) {
+    in.brake = 1.0f;
+    car.SetInputs(in);
+    if (!leg.holdUntil || leg.holdUntil()) nextLeg();
+    return;
+  }
+
+  // The leg's line on the ground, and how far along it the car is.
+  auto lineOf = [&](size_t i, Vec3& from, Vec3& dir) {
+    from = i == 0 ? routeStart_ : route_[i - 1].point;
+    dir = route_[i].point - from;
+    dir.y = 0.0f;
+    const float len = Magnitude(dir);
+    dir = len > 1e-3f ? dir / len : FlatDirection(YawOf(t.Forward()));
+    return len;
+  };
+  Vec3 from, dir;
+  const float len = lineOf(leg_, from, dir);
+  Vec3 offset = pos - from;
+  offset.y = 0.0f;
+  const float along = glm::dot(offset, dir);
+  const float left = len - along;
+  const bool stops = leg.holdUntil || leg_ + 1 == route_.size();
+  if (stops) {
+    if (left < 0.6f || (left < 2.5f && std::fabs(speed) < 0.3f)) {
+      if (leg.holdUntil) {
+        holding_ = true;
+      } else {
+        nextLeg();  // the end of the route
+      }
+      in.brake = 1.0f;
+      car.SetInputs(in);
+      return;
+    }
+  } else if (left <= 0.0f) {
+    nextLeg();
+    RouteStep(car);
+    return;
+  }
+
+  // Steering: aim at a point down the route, a little further the faster the car goes.
+  float ahead = along + Clamp(4.0f + std::fabs(speed) * 0.6f, 5.0f, 20.0f);
+  Vec3 aim = from + dir * ahead;
+  if (ahead > len && !stops) {
+    Vec3 nextFrom, nextDir;
+    const float nextLen = lineOf(leg_ + 1, nextFrom, nextDir);
+    aim = nextFrom + nextDir * std::min(ahead - len, std::max(nextLen, ahead - len));
+  }
+  Vec3 toAim = aim - pos;
+  toAim.y = 0.0f;
+  const float angle = Clamp(DeltaAngle(YawOf(t.Forward()), YawOf(toAim)), -90.0f, 90.0f);
+  const CarSetup& s = car.ActiveSetup();
+  const float lock = Lerp(s.steerAngle, s.highSpeedSteerAngle, std::fabs(speed) * kKmh / s.highSpeedSteerKmh);
+  // In the air the wheels stay straight, so the car lands the way it flies.
+  in.steer = car.GroundedWheels() > 0 ? Clamp(angle / std::max(lock, 1.0f), -1.0f, 1.0f) : 0.0f;
+
+  // Speed: the leg's, slowing in time for a stop at its end or for a slower leg after it.
+  float want = leg.kmh / kKmh;
+  if (stops) {
+    want = std::min(want, std::sqrt(2.0f * planBraking * std::max(0.0f, left - 0.5f)) + 0.3f);
+  } else {
+    const float nextKmh = route_[leg_ + 1].kmh / kKmh;
+    want = std::min(want, std::sqrt(nextKmh * nextKmh + 2.0f * planBraking * std::max(0.0f, left)));
+  }
+  const float error = want - speed;
+  if (error > 0.0f)
+    in.throttle = Clamp(0.15f + error * 0.5f, 0.0f, 1.0f);
+  else if (error < -0.5f)
+    in.brake = Clamp(-error * 0.25f, 0.0f, 1.0f);
+  car.SetInputs(in);
 }
 
 void Autopilot::PlanApproach() {
@@ -193,6 +301,8 @@ void Autopilot::PassApproachPoints() {
 void Autopilot::Stop() {
   hasTarget_ = false;
   target_.Reset();
+  route_.clear();
+  holding_ = false;
   state_ = AutopilotState::Idle;
   if (CarController* car = Car()) {
     car->SetInputs({});
@@ -322,6 +432,10 @@ void Autopilot::OnPhysicsStep() {
   CarController* car = Car();
   if (!car || !hasTarget_ || state_ == AutopilotState::Idle) return;
   car->externallyDriven = true;
+  if (!route_.empty()) {
+    RouteStep(*car);
+    return;
+  }
   const float dt = GameClock().Delta();
   const Transform& t = car->GetTransform();
   const Vec3 pos = t.Position();

@@ -15,12 +15,19 @@
 // it circles a point it cannot reach in one turn, it backs up towards it and tries again; at a
 // bay's lead-in point facing the wrong way it turns round in forward and reverse moves.
 // While it drives, the player's controls leave the car alone.
+//
+// A route (FollowRoute) is driven otherwise: leg by leg along the lines between the legs' points,
+// holding each leg's speed, with no look for obstacles. A leg without a hold is passed through
+// (checkpoints and jumps are taken at the leg's speed); a leg with a hold ends in a stop at its
+// point, and the car waits there, brakes on, until the hold's condition is met.
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/math/Math.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/vehicle/CarController.h"
 
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +41,15 @@ class SceneObject;
 bool FootprintInside(const BoxCollider& body, const BoxCollider& volume, float margin = 0.0f);
 
 enum class AutopilotState { Idle, Driving, Reversing, Turning, Arrived };
+
+// One leg of a route: drive to `point` (world) holding `kmh`. With `holdUntil`, stop at the point
+// and wait until it returns true; `holdName` says what is waited for.
+struct RouteLeg {
+  Vec3 point{0.0f};
+  float kmh = 30.0f;
+  std::function<bool()> holdUntil;
+  std::string holdName;
+};
 std::string_view AutopilotStateName(AutopilotState state);
 
 class Autopilot final : public Component {
@@ -52,6 +68,8 @@ class Autopilot final : public Component {
   // Drive to the volume of `target` (its box collider, if it has one) or else to its position.
   void DriveTo(SceneObject* target);
   void DriveTo(Vec3 point);
+  // Drive `legs` from where the car stands; after the last leg it stops at its point (Arrived).
+  void FollowRoute(std::vector<RouteLeg> legs);
   // Lets go of the car: inputs released, the player's controls take over again.
   void Stop();
 
@@ -66,6 +84,11 @@ class Autopilot final : public Component {
   int Reversals() const { return reversals_; }
   // The lead-in points it still has to pass before the target (none for a point or a square volume).
   int ApproachPointsLeft() const { return static_cast<int>(approach_.size() - nextApproach_); }
+  // On a route: the leg under way (the number of legs once done), and whether the car waits at
+  // the end of it.
+  bool OnRoute() const { return !route_.empty(); }
+  int RouteLegIndex() const { return static_cast<int>(leg_); }
+  bool Holding() const { return holding_; }
 
   void OnPhysicsStep() override;
   void OnDisable() override;
@@ -80,6 +103,7 @@ class Autopilot final : public Component {
   void PlanApproach();
   void PassApproachPoints();
   void Reset();
+  void RouteStep(CarController& car);
 
   Ref<CarController> car_;
   Ref<BoxCollider> bodyBox_;  // the car's body box, for its size
@@ -107,6 +131,11 @@ class Autopilot final : public Component {
   // Progress watch: the closest it came to the aim point, and how long since it last got closer.
   float closest_ = 1e9f;
   float noProgressFor_ = 0.0f;
+  // The route: its legs, the leg under way and the point the route began at.
+  std::vector<RouteLeg> route_;
+  size_t leg_ = 0;
+  Vec3 routeStart_{0.0f};
+  bool holding_ = false;
 };
 
 }  // namespace engine

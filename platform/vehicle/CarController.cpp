@@ -478,7 +478,16 @@ void CarController::GripTyres(StepState& st) {
   const float engineBrake = st.engineBrake;
   const Vec3 gravity(0.0f, -kGravity, 0.0f);
   const float share = grounded_ > 0 ? mass / grounded_ : mass;
-  const bool hold = s.holdAtStandstill && std::fabs(throttle) <= 0.05f && speed < kHoldSpeed;
+  // Standing still means standing still on the ground under the wheels, and a car once held stays
+  // held until the throttle moves: on a floor that starts to move the car rides along.
+  Vec3 groundVelocity(0.0f);
+  int touching = 0;
+  for (const WheelContact& c : st.contacts)
+    if (c.wheel->grounded_) groundVelocity += c.groundVelocity, ++touching;
+  const float groundSpeed = touching > 0 ? Magnitude(st.velocity - groundVelocity / static_cast<float>(touching)) : speed;
+  if (!s.holdAtStandstill || std::fabs(throttle) > 0.05f) standstillHeld_ = false;
+  else if (groundSpeed < kHoldSpeed && touching > 0) standstillHeld_ = true;
+  const bool hold = standstillHeld_;
   // Throttle against the way the car rolls (forward while backing up, reverse while rolling
   // forward) brakes until the car has nearly stopped and the gear can change.
   const float pedal = ((throttle > 0.05f) == reverse && want > 0.05f) ? std::max(inputs_.brake, want) : inputs_.brake;

@@ -174,6 +174,7 @@ class CarController final : public Component {
   float steerAngle_ = 0.0f;   // degrees
   float damage_ = 0.0f;
   int grounded_ = 0;
+  bool standstillHeld_ = false;  // stopped with no throttle: the brakes hold until the throttle moves
 };
 
 }  // namespace engine

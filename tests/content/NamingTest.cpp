@@ -41,6 +41,9 @@ constexpr Exception kExceptions[] = {
     {"RotatingBillboardScript", "AdvertisementParts", "a billboard's parts are its slats, Slat_0 left to right"},
     {"ColorLerp_WithTime", "ToChangeColors", "the faded texts keep their own names (a title, a button's caption)"},
     {"ImageLookAt", "player", "found at run time: the player's car"},
+    {"ParkourMission", "MissionStartPosition", "a course's start is Course_N/StartPoint, as the playtests name it"},
+    {"ParkourMission", "CheckPoints", "a course's checkpoints are Checkpoint_N_K, numbered by course and place"},
+    {"CheckPoint_Stunts", "DestinationTrigger", "every checkpoint measures to its course's FinishLine"},
 };
 
 bool Excepted(std::string_view type, std::string_view field) {

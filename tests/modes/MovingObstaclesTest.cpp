@@ -491,3 +491,60 @@ TEST_F(PlatformTest, TheFirstLeaveOfACarWithTwoPlayerCollidersDetachesIt) {
 
 }  // namespace
 }  // namespace backlot
+
+namespace backlot {
+namespace {
+
+// A plain floor (no carrying volume) carries a car standing on it by the car's own standstill
+// brake hold: the hold reads the speed against the deck, and holds once the car has stopped.
+TEST_F(PlatformTest, APlainFloorCarriesACarStandingOnIt) {
+  const Vec3 start(0, 0, 6.1f), mid(0, 0, 18.1f), final(8, 0, 18.1f);
+  MovingFloors* floor = Floor(start, start, mid, final, false);
+  engine::SceneObject* car = SpawnCar({0.0f, 0.05f, 6.1f});
+  RunUntil(3.9);
+  engine::Transform& deck = floor->GetTransform();
+  const Vec3 place = deck.InverseTransformPoint(car->GetTransform().Position());
+  float stray = 0.0f;
+  while (Now() < 6.3) {
+    E().Frame(kFrame);
+    stray = std::max(stray, engine::Distance(deck.InverseTransformPoint(car->GetTransform().Position()), place));
+  }
+  EXPECT_GT(deck.Position().z, 17.0f) << "the floor did not travel";
+  // The deck starts and stops at 6 m/s at once; tyres that grip at about 1 g take under 2 m to
+  // catch up with it (a car left behind would be 12 m off).
+  EXPECT_LT(stray, 2.5f);
+  EXPECT_LT(engine::Distance(deck.InverseTransformPoint(car->GetTransform().Position()), place), 1.0f);
+}
+
+// Hidden with a car on it, the platform first lets the car go: the car stays in the world, shown
+// and driving (its body falls once the floor is gone).
+TEST_F(PlatformTest, HidingTheFloorLeavesTheCarInTheWorld) {
+  const Vec3 start(0, 0, 6.1f), mid(0, 0, 18.1f), final(8, 0, 18.1f);
+  MovingFloors* floor = Floor(start, start, mid, final, true);
+  engine::SceneObject* car = SpawnCar({0.0f, 0.05f, 6.1f});
+  RunUntil(1.0);
+  ASSERT_EQ(car->Parent(), floor->Owner()->FindChild("Platform_0_0"));
+  const Vec3 at = car->GetTransform().Position();
+  floor->Owner()->Hide();
+  EXPECT_EQ(car->Parent(), nullptr);
+  EXPECT_TRUE(car->ActiveInHierarchy());
+  EXPECT_LT(engine::Distance(car->GetTransform().Position(), at), 0.01f);
+  RunUntil(1.6);
+  EXPECT_TRUE(car->ActiveInHierarchy());
+  EXPECT_LT(car->GetTransform().Position().y, at.y - 0.5f) << "its body no longer steps: it should fall with the floor gone";
+}
+
+// Destroyed with a car on it, the floor takes the car with it (only a hide lets it go).
+TEST_F(PlatformTest, DestroyingTheFloorTakesTheCarAlong) {
+  const Vec3 start(0, 0, 6.1f), mid(0, 0, 18.1f), final(8, 0, 18.1f);
+  MovingFloors* floor = Floor(start, start, mid, final, true);
+  engine::Ref<engine::SceneObject> car = SpawnCar({0.0f, 0.05f, 6.1f});
+  RunUntil(1.0);
+  ASSERT_EQ(car->Parent(), floor->Owner()->FindChild("Platform_0_0"));
+  E().Destroy(floor->Owner());
+  RunUntil(1.2);
+  EXPECT_FALSE(car);
+}
+
+}  // namespace
+}  // namespace backlot

@@ -67,7 +67,9 @@ TEST_F(LoadingTest, KeptObjectsSurviveAndAreNotDuplicatedOnReturn) {
   EXPECT_TRUE(ads);
 
   Frame();
-  Click("Home");
+  Click("EngineStart_Btn");
+  Click("Pause");
+  Click("PauseScreen/Home");
   ASSERT_TRUE(RunUntilScene("MainMenu", 10.5));
   auto all = E().FindAll("AdsManager");
   ASSERT_EQ(all.size(), 1u);

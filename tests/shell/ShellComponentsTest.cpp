@@ -105,7 +105,9 @@ TEST_F(ShellComponentsTest, ScenesCarryTheirContractNames) {
         "GoToGameplay_Gameplay_City", "PoliceChaseMode_Gameplay_City", "Music_Handler", "ExitScript"},
        true},
       {"Gameplay_Parking", {"LoadingManager", "LoadingPanel/sliderBar", "PauseScreen/Home", "MissionCompleteScreen/Home"}, true},
-      {"Gameplay_Stunts", {"LoadingManager", "LoadingPanel/sliderBar", "Home"}, true},
+      {"Gameplay_Stunts",
+       {"LoadingManager", "LoadingPanel/sliderBar", "PauseScreen/Home", "MissionCompleteScreen/Home", "MissionFailedScreen/Home"},
+       true},
       {"Gameplay_City", {"LoadingManager", "LoadingPanel/sliderBar", "PauseScreen/HomeBtn", "Gameplay_Handler"}, true},
       {"DemoScene", {"Next_Scene", "CloseDemo"}, false},
   };

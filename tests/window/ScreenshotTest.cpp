@@ -276,6 +276,72 @@ TEST_F(ScreenshotTest, MenuScreensAtALaptopsSize) { MenuScreensAt("1280x720", ou
 
 TEST_F(ScreenshotTest, MenuScreensAtADesktopsSize) { MenuScreensAt("1920x1080", out); }
 
+TEST_F(ScreenshotTest, StuntCourseAtAHammerShowsTheGantryTheHammerAndTheNarrowRoad) {
+  // Course 3 from its first checkpoint, between two hammers: the next one swings over the narrow
+  // road 30 m ahead, the drop and the valley below on either side.
+  ScriptTwice("--start-scene Gameplay_Stunts",
+              "pref set CurrentSelectedStuntEvent int 3\n"
+              "pref set TotalUnlockedEvents_Stunts int 3\n"
+              "frames 3\n"
+              "click EngineStart_Btn\n"
+              "teleport Course_3/Checkpoint_3_0\n"
+              "wait 1\n"
+              "expect active MissionFailedScreen false\n");
+  if (HasFatalFailure()) return;
+  Picture p;
+  ASSERT_TRUE(LoadPng(out.File("shot_1.png"), p));
+  EXPECT_GT(DistinctColors(p), 150);
+  auto box = [&](float x0, float y0, float x1, float y1, auto&& count) {
+    int n = 0;
+    for (int y = static_cast<int>(y0 * p.height); y < static_cast<int>(y1 * p.height); ++y)
+      for (int x = static_cast<int>(x0 * p.width); x < static_cast<int>(x1 * p.width); ++x) n += count(PixelAt(p, x, y));
+    return n;
+  };
+  // The sky above (beside the stopwatch); the hammer's red head ahead, over the road.
+  Rgb sky = PixelAt(p, p.width / 6, p.height / 12);
+  EXPECT_GT(sky.b, sky.r + 30);
+  EXPECT_GT(box(0.25f, 0.2f, 0.75f, 0.6f, [](Rgb c) { return c.r > 120 && c.r > 2 * c.g && c.r > 2 * c.b; }), 60) << "the hammer";
+  ExpectLikeReference(out.File("shot_1.png"), "stunts_hammer.png");
+}
+
+TEST_F(ScreenshotTest, StuntCompletionPanelShowsThreeStarsAndTheRewards) {
+  // Course 0 finished at once: 00:00, three stars, all shown 3.5 s after the line.
+  ScriptTwice("--start-scene Gameplay_Stunts",
+              "pref set CurrentSelectedStuntEvent int 0\n"
+              "frames 3\n"
+              "click EngineStart_Btn\n"
+              "teleport FinishLine\n"
+              "wait 3.8\n"
+              "expect active starFX_2 true\n"
+              "expect pref StarsLevel0 == 3\n");
+  if (HasFatalFailure()) return;
+  Picture p;
+  ASSERT_TRUE(LoadPng(out.File("shot_1.png"), p));
+  // Three gold stars in a row across the panel's middle.
+  int stars = 0;
+  bool inStar = false;
+  const int row = [&] {
+    for (int y = p.height / 5; y < p.height * 4 / 5; ++y) {
+      int yellow = 0;
+      for (int x = 0; x < p.width; ++x) {
+        Rgb c = PixelAt(p, x, y);
+        yellow += c.r > 180 && c.g > 140 && c.b < 90;
+      }
+      if (yellow > p.width / 12) return y;
+    }
+    return -1;
+  }();
+  ASSERT_GE(row, 0) << "no row of stars";
+  for (int x = 0; x < p.width; ++x) {
+    Rgb c = PixelAt(p, x, row);
+    const bool yellow = c.r > 180 && c.g > 140 && c.b < 90;
+    if (yellow && !inStar) ++stars;
+    inStar = yellow;
+  }
+  EXPECT_EQ(stars, 3);
+  ExpectLikeReference(out.File("shot_1.png"), "stunts_three_stars.png");
+}
+
 TEST_F(ScreenshotTest, PlaytestThroughTheWindowChangesSceneThroughTheLoader) {
   TempFolder data;
   std::string script = std::string(BACKLOT_PLAYTESTS) + "/loading.play";

@@ -1,4 +1,5 @@
-// The built-in driver: around a corner into a 5 m box, out of a dead end, to a point.
+// The built-in driver: around a corner into a 5 m box, out of a dead end, to a point, and along a
+// route of legs with a hold.
 #include "VehicleTestUtil.h"
 
 #include "platform/vehicle/Autopilot.h"
@@ -91,6 +92,36 @@ TEST_F(AutopilotTest, DrivesToAPointAndStopsThere) {
   d.y = 0;
   EXPECT_LE(Magnitude(d), pilot->pointRadius);
   EXPECT_EQ(pilot->State(), AutopilotState::Arrived);
+}
+
+// A route: through its first point at the leg's speed, a stop at the second held until the hold
+// lets go, a bend to the side, and the stop at the last point.
+TEST_F(AutopilotTest, FollowsARouteThroughItsPointsAndWaitsAtAHold) {
+  CarController* car = Car(CityTuning(200));
+  Autopilot* pilot = Pilot(car);
+  Steps(5);
+  bool letGo = false;
+  std::vector<RouteLeg> legs(4);
+  legs[0].point = Vec3(0, 0, 40), legs[0].kmh = 40;
+  legs[1].point = Vec3(0, 0, 80), legs[1].kmh = 40, legs[1].holdUntil = [&] { return letGo; };
+  legs[2].point = Vec3(6, 0, 110), legs[2].kmh = 30;
+  legs[3].point = Vec3(6, 0, 140), legs[3].kmh = 30;
+  pilot->FollowRoute(legs);
+  EXPECT_TRUE(pilot->OnRoute());
+  // Through the first point without slowing much.
+  ASSERT_GE(Until([&] { return Pos(car).z >= 41.0f; }, 20), 0.0);
+  EXPECT_GT(car->SpeedKmh(), 30.0f);
+  EXPECT_EQ(pilot->RouteLegIndex(), 1);
+  ASSERT_GE(Until([&] { return pilot->Holding(); }, 20), 0.0);
+  Seconds(3);
+  EXPECT_LT(car->SpeedKmh(), 1.0f) << "held";
+  EXPECT_NEAR(Pos(car).z, 80.0f, 1.5f);
+  EXPECT_NEAR(Pos(car).x, 0.0f, 0.5f) << "kept to the line";
+  letGo = true;
+  ASSERT_GE(Until([&] { return pilot->Arrived(); }, 30), 0.0);
+  EXPECT_NEAR(Pos(car).z, 140.0f, 1.5f);
+  EXPECT_NEAR(Pos(car).x, 6.0f, 0.5f);
+  EXPECT_EQ(pilot->RouteLegIndex(), 4);
 }
 
 TEST_F(AutopilotTest, StartingInsideIsArrivingAtOnce) {
