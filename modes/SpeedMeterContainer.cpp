@@ -5,6 +5,7 @@
 #include "platform/ui/Graphics.h"
 #include "platform/vehicle/CarController.h"
 #include "platform/vehicle/VehicleDashboard.h"
+#include "platform/vehicle/VehicleSceneManager.h"
 
 #include <string>
 
@@ -16,12 +17,17 @@ engine::Color SpeedMeterContainer::BandColor(float value) {
   return kTooFastBand;
 }
 
-void SpeedMeterContainer::OnEnable() {
-  if (auto* found = engine::Eng().FindComponent<engine::CarController>()) car_Controller = found;
-  engine::CarController* car = car_Controller.Get();
-  if (!car) return;  // idle until enabled again with a car about
+void SpeedMeterContainer::OnEnable() { BindPlayerCar(); }
+
+// The player's car, not merely the first car found: in a city full of police and traffic that may
+// be another. A meter enabled before the player's car is there stays idle until enabled again.
+bool SpeedMeterContainer::BindPlayerCar() {
+  engine::CarController* car = engine::VehicleSceneManager::Get().PlayerCar();
+  if (!car) return false;
+  car_Controller = car;
   if (auto* s = SpeedMeter.Get()) s->SetMaxValue(car->TopSpeed());
   if (auto* s = RpmMeter.Get()) s->SetMaxValue(car->MaxEngineRpm());
+  return true;
 }
 
 void SpeedMeterContainer::OnFrame() {

@@ -23,7 +23,7 @@ class SpeedMeterContainer : public engine::Component {
   engine::Ref<engine::Image> RpmFill_img;        // unused
   engine::Ref<engine::Text> Speed_text;
   engine::Ref<engine::Text> Rpm_text;            // unused
-  engine::Ref<engine::CarController> car_Controller;  // the first car found when enabled
+  engine::Ref<engine::CarController> car_Controller;  // the player's car when enabled (none: idle until enabled again)
 
   // The bands: green, yellow, red.
   static constexpr engine::Color kCalmBand{0.0f, 1.0f, 0.0f, 1.0f};
@@ -35,6 +35,9 @@ class SpeedMeterContainer : public engine::Component {
   void ListReferences(engine::ReferenceList& refs) override;
   void OnEnable() override;
   void OnFrame() override;
+
+ private:
+  bool BindPlayerCar();
 };
 
 }  // namespace backlot

@@ -212,6 +212,23 @@ TEST_F(SpeedGaugeTest, EnabledBeforeAnyCarStaysIdleUntilEnabledAgain) {
   EXPECT_EQ(gauge->Speed_text->text, "120");
 }
 
+// A police or traffic car about (no player's car yet) is never the gauge's car.
+TEST_F(SpeedGaugeTest, AnotherCarIsNeverTakenForThePlayers) {
+  engine::SceneObject* police = nullptr;
+  {
+    engine::Engine::BuildScope build(*e_);
+    police = e_->CreateObject("PoliceCar_0");
+    engine::BuildSimpleCar(*police, engine::CarBody{}, engine::CarSetup{});
+  }
+  MakeUi(nullptr);
+  Run(0.1);
+  EXPECT_FALSE(gauge->car_Controller);
+  engine::CarController* car = MakeCar(250.0f, 6800.0f);
+  gauge->SetEnabled(false);
+  gauge->SetEnabled(true);
+  EXPECT_EQ(gauge->car_Controller.Get(), car);
+}
+
 enum class Band { Green, Yellow, Red };
 
 Band BandOf(engine::Color c) {

@@ -43,7 +43,13 @@ class MissionsInPlay {
       p.back().name = fmt::format("Lot {}", i);
     }
     std::vector<content::StuntCourseLayout> s;
-    for (int i = 0; i < stunts; ++i) s.push_back({fmt::format("Course {}", i), 10 * i, i});
+    for (int i = 0; i < stunts; ++i) {
+      content::StuntCourseLayout course;
+      course.name = fmt::format("Course {}", i);
+      course.cash = 10 * i;
+      course.diamond = i;
+      s.push_back(std::move(course));
+    }
     content::UseParkingMissions(std::move(p));
     content::UseStuntCourses(std::move(s));
   }
