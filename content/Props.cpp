@@ -7,6 +7,7 @@
 #include "platform/log/Log.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/Material.h"
+#include "platform/render/Lod.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Renderer.h"
 
@@ -378,9 +379,9 @@ namespace {
 constexpr float kWheelRadius = 0.36f;  // the templates' nominal wheel
 const Vec3 kParkedBox{1.9f, 1.3f, 4.3f};
 
-// A car template's look, from the same proportions the template builder uses, in one mesh.
-PropMesh CarParts(const cars::CarLook& l) {
-  PropMesh m;
+// A car template's look, from the same proportions the template builder uses: the body in `m`, the
+// small parts a distant or low-detail car leaves out in `detail`.
+void CarParts(const cars::CarLook& l, PropMesh& m, PropMesh& detail) {
   const float halfLength = l.length * 0.5f, halfWidth = l.width * 0.5f;
   const float gap = l.rideHeight, archTop = l.rideHeight + l.lowerHeight, waist = archTop + l.upperHeight;
   const float roof = waist + l.cabinHeight;
@@ -394,10 +395,10 @@ PropMesh CarParts(const cars::CarLook& l) {
   lower(rearAxle + arch, frontAxle - arch);
   lower(frontAxle + arch, halfLength);
   lower(-halfLength, rearAxle - arch);
-  m.Box(Surface::Rubber, {0, gap + 0.04f, 0}, {l.width * 0.7f, 0.08f, l.length * 0.9f});
+  detail.Box(Surface::Rubber, {0, gap + 0.04f, 0}, {l.width * 0.7f, 0.08f, l.length * 0.9f});
   m.Box(Surface::Rubber, {0, gap + 0.1f, halfLength + 0.04f}, {l.width * 1.01f, 0.16f, 0.16f});
   m.Box(Surface::Rubber, {0, gap + 0.1f, -halfLength - 0.04f}, {l.width * 1.01f, 0.16f, 0.16f});
-  m.Box(Surface::Rubber, {0, lowerMid + 0.02f, halfLength + 0.005f}, {l.width * 0.45f, l.lowerHeight * 0.45f, 0.03f});
+  detail.Box(Surface::Rubber, {0, lowerMid + 0.02f, halfLength + 0.005f}, {l.width * 0.45f, l.lowerHeight * 0.45f, 0.03f});
   const float cabinW = l.width * l.cabinWidth;
   const float cabinFront = l.cabinOffset + l.cabinLength * 0.5f, cabinRear = l.cabinOffset - l.cabinLength * 0.5f;
   m.Box(Surface::CarPaint, {0, roof - 0.025f, l.cabinOffset}, {cabinW * 0.94f, 0.05f, l.cabinLength * 0.58f});
@@ -413,19 +414,18 @@ PropMesh CarParts(const cars::CarLook& l) {
     const float sx = static_cast<float>(side);
     m.Box(Surface::Metal, {sx * halfWidth * 0.68f, lampY, halfLength + 0.01f}, {l.width * 0.2f, 0.08f, 0.04f});
     m.Box(Surface::TailLamp, {sx * halfWidth * 0.7f, lampY, -halfLength - 0.01f}, {l.width * 0.22f, 0.07f, 0.04f});
-    m.Box(Surface::CarPaint, {sx * (halfWidth + 0.06f), waist + 0.08f, cabinFront - 0.1f}, {0.12f, 0.07f, 0.09f});
+    detail.Box(Surface::CarPaint, {sx * (halfWidth + 0.06f), waist + 0.08f, cabinFront - 0.1f}, {0.12f, 0.07f, 0.09f});
     for (float z : {frontAxle, rearAxle}) {
       const float x = sx * l.track * 0.5f;
       m.Wheel(Surface::Rubber, {x, kWheelRadius, z}, kWheelRadius, 0.22f);
-      m.Wheel(Surface::Metal, {x + sx * 0.01f, kWheelRadius, z}, kWheelRadius * 0.62f, 0.22f, 10);
+      detail.Wheel(Surface::Metal, {x + sx * 0.01f, kWheelRadius, z}, kWheelRadius * 0.62f, 0.22f, 10);
     }
   }
-  return m;
 }
 
 struct ParkedLook {
-  std::shared_ptr<engine::Mesh> mesh;
-  std::vector<Surface> surfaces;  // of the sub-meshes, in order
+  std::shared_ptr<engine::Mesh> mesh, detail;
+  std::vector<Surface> surfaces, detailSurfaces;  // of the sub-meshes, in order
 };
 
 const ParkedLook& ParkedMesh(size_t carIndex) {
@@ -435,13 +435,18 @@ const ParkedLook& ParkedMesh(size_t carIndex) {
   const std::string key = fmt::format("{}_{}_{}_{}_{}", car.templateName, l.length, l.width, l.wheelbase, l.cabinHeight);
   ParkedLook& look = cache[key];
   if (look.mesh) return look;
-  const PropMesh parts = CarParts(l);
+  PropMesh parts, detail;
+  CarParts(l, parts, detail);
   // Fitted into the collider's box (never larger than the car itself), feet on its floor.
   const float fit = std::min({kParkedBox.x / l.width, kParkedBox.z / (l.length + 0.16f), 1.0f});
-  PropMesh placed;
-  placed.Append(parts, engine::TRS(Vec3(0.0f, -kParkedBox.y * 0.5f, 0.0f), engine::Quat(1, 0, 0, 0), Vec3(fit)));
+  const Mat4 pose = engine::TRS(Vec3(0.0f, -kParkedBox.y * 0.5f, 0.0f), engine::Quat(1, 0, 0, 0), Vec3(fit));
+  PropMesh placed, placedDetail;
+  placed.Append(parts, pose);
+  placedDetail.Append(detail, pose);
   look.mesh = placed.Build("ParkedCar_" + key, nullptr);
   look.surfaces = placed.Surfaces();
+  look.detail = placedDetail.Build("ParkedCarDetail_" + key, nullptr);
+  look.detailSurfaces = placedDetail.Surfaces();
   return look;
 }
 
@@ -475,11 +480,17 @@ SceneObject* MakeParkedCar(SceneObject* parent, std::string name, Vec3 foot, flo
   if (content.cars.empty()) return car;
   const uint64_t h = Mix(seed + 0x51ed);
   const ParkedLook& look = ParkedMesh(static_cast<size_t>(h % content.cars.size()));
+  const auto paint = ParkedPaint(static_cast<size_t>((h >> 20) % content.colorCodes.size()));
   auto* r = car->Add<engine::Renderer>();
   r->mesh = look.mesh;
-  for (Surface s : look.surfaces)
-    r->sharedMaterials.push_back(s == Surface::CarPaint ? ParkedPaint(static_cast<size_t>((h >> 20) % content.colorCodes.size()))
-                                                        : art::Material(s));
+  for (Surface s : look.surfaces) r->sharedMaterials.push_back(s == Surface::CarPaint ? paint : art::Material(s));
+  // Mirrors, grille, underbody and rims: left out far off and at the levels that cap the detail.
+  SceneObject* detail = engine::Eng().CreateObject("Detail", car);
+  auto* d = detail->Add<engine::Renderer>();
+  d->mesh = look.detail;
+  d->lodStep = 1;
+  for (Surface s : look.detailSurfaces) d->sharedMaterials.push_back(s == Surface::CarPaint ? paint : art::Material(s));
+  car->Add<engine::LodGroup>()->distances = {30.0f};
   return car;
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace backlot::window {
 
@@ -156,20 +157,35 @@ AdvertHit FrontEnd::AdvertAt(engine::Vec2 pixels) {
 
 void FrontEnd::EnsureTargets() {
   auto& quality = game_.GetEngine().GetService<engine::Quality>();
+  // The samples change with an expensive level change or the player's anti-aliasing choice; the
+  // render scale with any change, as a window resize would.
   int wanted = samples_;
-  if (samples_ < 0 || (quality.Version() != qualityVersion_ && quality.LastChangeExpensive()))
+  if (samples_ < 0 || quality.ExpensiveVersion() != expensiveVersion_)
     wanted = quality.AntiAliasing() > 1 ? quality.AntiAliasing() : 0;
-  qualityVersion_ = quality.Version();
-  int w = metrics_.pixelWidth, h = metrics_.pixelHeight;
-  if (resolved_.Width() != w || resolved_.Height() != h || !resolved_.Valid()) resolved_.Create(w, h, 0, true);
-  if (wanted != samples_ || (wanted > 0 && (msaa_.Width() != w || msaa_.Height() != h))) {
+  expensiveVersion_ = quality.ExpensiveVersion();
+  const int w = metrics_.pixelWidth, h = metrics_.pixelHeight;
+  const float scale = std::clamp(quality.Current().renderScale, 0.25f, 1.0f);
+  const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * scale)));
+  const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * scale)));
+  if (!keepFrames_)
+    resolved_.Reset();
+  else if (resolved_.Width() != w || resolved_.Height() != h || !resolved_.Valid())
+    resolved_.Create(w, h, 0, true);
+  if (sw == w && sh == h)
+    scaled_.Reset();
+  else if (scaled_.Width() != sw || scaled_.Height() != sh || !scaled_.Valid())
+    scaled_.Create(sw, sh, 0, true);
+  if (wanted != samples_ || (wanted > 0 && (msaa_.Width() != sw || msaa_.Height() != sh))) {
     msaa_.Reset();
     if (wanted > 0) {
       GLint most = 0;
       glGetIntegerv(GL_MAX_SAMPLES, &most);
       int samples = std::min(wanted, static_cast<int>(most));
-      if (samples > 1 && !msaa_.Create(w, h, samples, true))
-        engine::log::Error("Multisampling x{} is not available; drawing without it", samples);
+      // The driver may offer fewer: the most it has, down to none.
+      while (samples > 1 && !msaa_.Create(sw, sh, samples, true)) {
+        engine::log::Error("Multisampling x{} is not available; trying x{}", samples, samples / 2);
+        samples /= 2;
+      }
     }
     samples_ = wanted;
   }
@@ -178,23 +194,38 @@ void FrontEnd::EnsureTargets() {
 void FrontEnd::Render() {
   if (metrics_.pixelWidth < 1 || metrics_.pixelHeight < 1) return;
   EnsureTargets();
-  if (!resolved_.Valid()) return;
+  if (keepFrames_ && !resolved_.Valid()) return;
   engine::Engine& e = game_.GetEngine();
-  int w = metrics_.pixelWidth, h = metrics_.pixelHeight;
-  // With no camera there is nothing to smooth: the interface alone skips the multisampled pass.
-  if (msaa_.Valid() && !engine::Camera::AllLive().empty()) {
-    scene_.Draw(e, msaa_.Framebuffer(), w, h);
+  const int w = metrics_.pixelWidth, h = metrics_.pixelHeight;
+  // The finished frame: kept in its own target for screenshots, else drawn on the window itself
+  // (a copy of the whole picture less each frame, and no copying program to build at the start).
+  const GLuint finished = keepFrames_ ? resolved_.Framebuffer() : 0;
+  // With no camera there is nothing to smooth or to stretch: the interface alone draws at full size.
+  const bool scene = !engine::Camera::AllLive().empty();
+  const bool stretched = scene && scaled_.Valid();
+  const GLuint drawn = stretched ? scaled_.Framebuffer() : finished;
+  const int sw = stretched ? scaled_.Width() : w, sh = stretched ? scaled_.Height() : h;
+  if (scene && msaa_.Valid()) {
+    scene_.Draw(e, msaa_.Framebuffer(), sw, sh);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_.Framebuffer());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_.Framebuffer());
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawn);
+    glBlitFramebuffer(0, 0, sw, sh, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   } else {
-    scene_.Draw(e, resolved_.Framebuffer(), w, h);
+    scene_.Draw(e, drawn, sw, sh);
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, resolved_.Framebuffer());
+  if (stretched) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scaled_.Framebuffer());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, finished);
+    glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  }
+  sceneWidth_ = scene ? sw : 0;
+  glBindFramebuffer(GL_FRAMEBUFFER, finished);
   ui_.Draw(e, w, h);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved_.Framebuffer());
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (keepFrames_) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved_.Framebuffer());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   CheckGl("frame");
 }
@@ -221,9 +252,18 @@ void FrontEnd::Frame(double seconds) {
   }
 }
 
-Picture FrontEnd::LastFrame() { return ReadFramebuffer(resolved_.Framebuffer(), resolved_.Width(), resolved_.Height()); }
+Picture FrontEnd::LastFrame() {
+  if (!keepFrames_) return Picture();
+  return ReadFramebuffer(resolved_.Framebuffer(), resolved_.Width(), resolved_.Height());
+}
+
+void FrontEnd::SetKeepFrames(bool keep) { keepFrames_ = keep; }
 
 bool FrontEnd::SaveScreenshot(const std::string& file, std::string* error) {
+  if (!keepFrames_) {
+    *error = "this run keeps no frames for screenshots";
+    return false;
+  }
   if (shown_ == 0) {
     *error = "no frame has been shown yet";
     return false;

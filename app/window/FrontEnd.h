@@ -42,8 +42,11 @@ class FrontEnd {
 
   // One frame that lasted `seconds` (real time, or the fixed step of scripts and screenshots).
   void Frame(double seconds);
-  // The frame last shown.
+  // The frame last shown (empty when frames are not kept).
   Picture LastFrame();
+  // Keeps each finished frame in a target of its own, for LastFrame and screenshots (the default),
+  // or draws straight on the window, as a player's run does.
+  void SetKeepFrames(bool keep);
   bool SaveScreenshot(const std::string& file, std::string* error);
 
   // A mouse button (left) or move at a point in drawable pixels (origin bottom-left), delivered
@@ -64,6 +67,9 @@ class FrontEnd {
   long FramesShown() const { return shown_; }
   // Multisampling samples of the scene pass (0: none).
   int Samples() const { return msaa_.Valid() ? msaa_.Samples() : 0; }
+  // Width in pixels the last frame's scene was drawn at (the window's, or less at a lowered render
+  // scale; 0: no camera, no scene).
+  int SceneWidth() const { return sceneWidth_; }
   // What a tap at a point in drawable pixels would land on: the game or the full-screen advert.
   AdvertHit AdvertAt(engine::Vec2 pixels);
 
@@ -88,9 +94,12 @@ class FrontEnd {
   SceneRenderer scene_;
   UiRenderer ui_;
   RenderTarget msaa_;     // scene with multisampling (when the quality level has it)
-  RenderTarget resolved_; // the finished frame: scene resolved, interface on top
-  int samples_ = -1;      // multisampling in use
-  uint64_t qualityVersion_ = 0;
+  RenderTarget scaled_;   // the scene at a render scale below 1, stretched into `resolved_`
+  RenderTarget resolved_; // the finished frame, when kept: scene resolved, interface on top
+  bool keepFrames_ = true;
+  int samples_ = -1;      // multisampling asked for
+  int sceneWidth_ = 0;
+  uint64_t expensiveVersion_ = 0;
   uint64_t screenVersion_ = 0;
   int sleepTimeout_ = 0;
   bool sleepApplied_ = false;

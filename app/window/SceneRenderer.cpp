@@ -7,6 +7,7 @@
 #include "platform/log/Log.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
+#include "platform/render/Lod.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Quality.h"
@@ -15,6 +16,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Texture.h"
 
+#include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -69,35 +71,7 @@ SceneRenderer::SceneRenderer() = default;
 SceneRenderer::~SceneRenderer() = default;
 
 bool SceneRenderer::Init() {
-  auto p = std::make_unique<Programs>();
-  p->lit = BuildProgram("lit", kLitVertex, kLitFragment);
-  p->depth = BuildProgram("shadow depth", kDepthVertex, kDepthFragment);
-  p->sky = BuildProgram("sky", kSkyVertex, kSkyFragment);
-  if (!p->lit || !p->depth || !p->sky) return false;
-  GLuint lit = p->lit.Get();
-  p->u = {Loc(lit, "uModel"),          Loc(lit, "uViewProj"),      Loc(lit, "uLightViewProj"),
-          Loc(lit, "uNormalMatrix"),   Loc(lit, "uUvTransform"),   Loc(lit, "uMainTex"),
-          Loc(lit, "uShadowMap"),      Loc(lit, "uColor"),         Loc(lit, "uLit"),
-          Loc(lit, "uCutoff"),         Loc(lit, "uSmoothness"),    Loc(lit, "uMetallic"),
-          Loc(lit, "uLightDirection"), Loc(lit, "uLightColor"),    Loc(lit, "uAmbient"),
-          Loc(lit, "uCameraPosition"), Loc(lit, "uShadows"),       Loc(lit, "uShadowStrength"),
-          Loc(lit, "uReceiveShadows"), Loc(lit, "uShadowRect"),     Loc(lit, "uShadowUvScale"),
-          Loc(lit, "uShadowTexelDepth"), Loc(lit, "uFogMode"),
-          Loc(lit, "uFogColor"),       Loc(lit, "uFogParams"),     Loc(lit, "uDetailTex"),
-          Loc(lit, "uDetailScale"),    Loc(lit, "uEmission"),      Loc(lit, "uShadowTexel"),
-          Loc(lit, "uShadowTaps"),     Loc(lit, "uShadowNormalOffset")};
-  p->depthLightViewProj = Loc(p->depth.Get(), "uLightViewProj");
-  p->depthModel = Loc(p->depth.Get(), "uModel");
-  GLuint sky = p->sky.Get();
-  p->skyInverse = Loc(sky, "uInverseViewProj");
-  p->skyTop = Loc(sky, "uTop");
-  p->skyHorizon = Loc(sky, "uHorizon");
-  p->skyGround = Loc(sky, "uGround");
-  p->skySun = Loc(sky, "uSunDirection");
-  p->skySunColor = Loc(sky, "uSunColor");
-  p->skyFog = Loc(sky, "uFog");
-  p->skyFogColor = Loc(sky, "uFogColor");
-  programs_ = std::move(p);
+  programs_ = std::make_unique<Programs>();
   batch_ = std::make_unique<Batch>();
   shadowBatch_ = std::make_unique<Batch>();
 
@@ -110,6 +84,69 @@ bool SceneRenderer::Init() {
   emptyVao_ = MakeVertexArray();
   CheckGl("scene renderer set-up");
   return true;
+}
+
+SceneRenderer::LitProgram* SceneRenderer::LitFor(uint32_t key) {
+  auto& slot = lit_[key];
+  if (slot) return slot->program ? slot.get() : nullptr;
+  slot = std::make_unique<LitProgram>();
+  LitVariant v;
+  v.lit = key & 1u;
+  v.shadowTaps = static_cast<int>((key >> 1) & 7u);
+  v.fog = static_cast<int>((key >> 4) & 3u);
+  v.detail = (key >> 6) & 1u;
+  v.cutout = (key >> 7) & 1u;
+  const std::string name = fmt::format("surface {:#x}", key);
+  slot->program = BuildProgram(name.c_str(), LitVertexSource(v).c_str(), LitFragmentSource(v).c_str());
+  if (!slot->program) return nullptr;  // logged by BuildProgram; never tried again
+  ++stats_.programsBuilt;
+  const GLuint p = slot->program.Get();
+  slot->u = {Loc(p, "uModel"),           Loc(p, "uViewProj"),        Loc(p, "uLightViewProj"),
+             Loc(p, "uNormalMatrix"),    Loc(p, "uUvTransform"),     Loc(p, "uColor"),
+             Loc(p, "uCutoff"),          Loc(p, "uSmoothness"),      Loc(p, "uMetallic"),
+             Loc(p, "uLightDirection"),  Loc(p, "uLightColor"),      Loc(p, "uAmbient"),
+             Loc(p, "uCameraPosition"),  Loc(p, "uShadowStrength"),  Loc(p, "uShadowRect"),
+             Loc(p, "uShadowUvScale"),   Loc(p, "uShadowTexelDepth"), Loc(p, "uShadowTexel"),
+             Loc(p, "uShadowNormalOffset"), Loc(p, "uFogColor"),    Loc(p, "uFogParams"),
+             Loc(p, "uDetailScale"),     Loc(p, "uEmission")};
+  glUseProgram(p);
+  glUniform1i(Loc(p, "uMainTex"), 0);
+  glUniform1i(Loc(p, "uShadowMap"), 1);
+  glUniform1i(Loc(p, "uDetailTex"), 2);
+  return slot.get();
+}
+
+bool SceneRenderer::EnsureDepthProgram() {
+  Programs& P = *programs_;
+  if (!P.depthTried) {
+    P.depthTried = true;
+    P.depth = BuildProgram("shadow depth", kDepthVertex, kDepthFragment);
+    if (P.depth) {
+      P.depthLightViewProj = Loc(P.depth.Get(), "uLightViewProj");
+      P.depthModel = Loc(P.depth.Get(), "uModel");
+    }
+  }
+  return static_cast<bool>(P.depth);
+}
+
+bool SceneRenderer::EnsureSkyProgram() {
+  Programs& P = *programs_;
+  if (!P.skyTried) {
+    P.skyTried = true;
+    P.sky = BuildProgram("sky", kSkyVertex, kSkyFragment);
+    if (P.sky) {
+      const GLuint sky = P.sky.Get();
+      P.skyCorners = Loc(sky, "uCorners");
+      P.skyTop = Loc(sky, "uTop");
+      P.skyHorizon = Loc(sky, "uHorizon");
+      P.skyGround = Loc(sky, "uGround");
+      P.skySun = Loc(sky, "uSunDirection");
+      P.skySunColor = Loc(sky, "uSunColor");
+      P.skyFog = Loc(sky, "uFog");
+      P.skyFogColor = Loc(sky, "uFogColor");
+    }
+  }
+  return static_cast<bool>(P.sky);
 }
 
 SceneRenderer::GpuMesh* SceneRenderer::MeshFor(const std::shared_ptr<engine::Mesh>& mesh) {
@@ -152,8 +189,19 @@ SceneRenderer::GpuMesh* SceneRenderer::MeshFor(const std::shared_ptr<engine::Mes
 GLuint SceneRenderer::TextureFor(const std::shared_ptr<engine::Texture>& texture, int mipDrop) {
   if (!texture) return white_.Get();
   auto& slot = textures_[texture.get()];
-  if (slot && slot->source.lock() == texture && slot->version == texture->Version() && slot->mipDrop == mipDrop)
+  // Lower quality levels sample from smaller mip levels: the pixels stay, only the first level moves.
+  auto baseLevel = [&] {
+    const int levels = static_cast<int>(std::floor(std::log2(std::max(texture->Width(), texture->Height()))));
+    return texture->mipmaps ? std::clamp(mipDrop, 0, std::max(levels, 0)) : 0;
+  };
+  if (slot && slot->source.lock() == texture && slot->version == texture->Version()) {
+    if (slot->mipDrop != mipDrop) {
+      glBindTexture(GL_TEXTURE_2D, slot->texture.Get());
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, baseLevel());
+      slot->mipDrop = mipDrop;
+    }
     return slot->texture.Get();
+  }
   if (!slot || slot->source.lock() != texture) {
     slot = std::make_unique<GpuTexture>();
     slot->source = texture;
@@ -171,17 +219,14 @@ GLuint SceneRenderer::TextureFor(const std::shared_ptr<engine::Texture>& texture
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
   if (texture->mipmaps) {
     glGenerateMipmap(GL_TEXTURE_2D);
-    GLint minFilter = point ? GL_NEAREST_MIPMAP_NEAREST
-                            : texture->filter == engine::TextureFilter::Trilinear ? GL_LINEAR_MIPMAP_LINEAR
-                                                                                 : GL_LINEAR_MIPMAP_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-    // Lower quality levels sample from smaller mip levels.
-    int levels = static_cast<int>(std::floor(std::log2(std::max(texture->Width(), texture->Height()))));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, std::clamp(mipDrop, 0, std::max(levels, 0)));
+    // Trilinear filtering blends two mips for every lookup: a software rasteriser pays about half
+    // again per textured pixel for a change hardly seen with the grain of the kit's surfaces, so
+    // the nearest mip is filtered alone.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, point ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_NEAREST);
   } else {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, point ? GL_NEAREST : GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
   }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, baseLevel());
   slot->version = texture->Version();
   slot->mipDrop = mipDrop;
   ++stats_.textureUploads;
@@ -216,14 +261,15 @@ const SceneRenderer::MaterialState& SceneRenderer::MaterialFor(const std::shared
   return s;
 }
 
-void SceneRenderer::Collect(engine::Engine& engine, const engine::Camera& camera, const std::array<Vec4, 6>& planes,
-                            float farClip, std::vector<DrawItem>& out) {
+void SceneRenderer::Collect(engine::Engine& engine, const Frame& frame, const engine::Camera& camera,
+                            const std::array<Vec4, 6>& planes, float farClip, std::vector<DrawItem>& out) {
   static const std::shared_ptr<engine::Material> fallback = [] {
     auto m = std::make_shared<engine::Material>("Default-Material");
     m->SetColor(Color{0.8f, 0.8f, 0.8f, 1.0f});
     return m;
   }();
   out.clear();
+  const auto& quality = engine.GetService<engine::Quality>();
   Vec3 eye = camera.Owner()->GetTransform().Position();
   for (engine::Renderer* r : engine.GetService<engine::RenderWorld>().Renderers()) {
     if (!r->IsVisible() || r->Kind() != engine::RendererKind::Mesh || !r->mesh) continue;
@@ -235,8 +281,13 @@ void SceneRenderer::Collect(engine::Engine& engine, const engine::Camera& camera
       ++stats_.culled;
       continue;
     }
+    if (engine::LodDrops(*r, eye, quality)) {
+      ++stats_.lodDropped;
+      continue;
+    }
     GpuMesh* mesh = MeshFor(r->mesh);
     const Mat4& model = r->Owner()->GetTransform().LocalToWorld();
+    const bool large = Radius(wb) > kLargeRadius && mesh->vertexCount > kBatchVertices;
     for (uint32_t i = 0; i < mesh->subMeshes.size(); ++i) {
       std::shared_ptr<engine::Material> m;
       if (r->sharedMaterials.empty())
@@ -246,30 +297,50 @@ void SceneRenderer::Collect(engine::Engine& engine, const engine::Camera& camera
       if (!m) continue;  // an empty slot draws nothing
       const MaterialState& state = MaterialFor(m);
       const bool opaque = state.blend != engine::BlendMode::Transparent && state.blend != engine::BlendMode::Additive;
-      out.push_back(DrawItem{mesh, &state, i, model, distance, r->receiveShadows, &r->mesh->Data(),
-                             opaque && mesh->vertexCount <= kBatchVertices});
+      LitVariant v;
+      v.lit = state.lit;
+      v.shadowTaps = state.lit && frame.shadows && r->receiveShadows ? frame.shadowTaps : 0;
+      v.fog = frame.fogMode;
+      v.detail = state.detailScale > 0.0f;
+      v.cutout = state.cutoff >= 0.0f;
+      out.push_back(DrawItem{mesh, &state, v.Key(), i, model, distance, r->receiveShadows, &r->mesh->Data(),
+                             opaque && mesh->vertexCount <= kBatchVertices, opaque && large});
     }
   }
 }
 
 void SceneRenderer::DrawSky(const Frame& frame, const Mat4& viewProj) {
+  if (!EnsureSkyProgram()) return;
   const engine::RenderSettings& rs = *frame.settings;
+  const Programs& P = *programs_;
   // Drawn after the opaque pass on the far plane: only the pixels nothing covers pay for it.
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
-  glUseProgram(programs_->sky.Get());
-  glUniformMatrix4fv(programs_->skyInverse, 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
-  SetColor3(programs_->skyTop, rs.skyTopColor);
-  SetColor3(programs_->skyHorizon, rs.skyHorizonColor);
-  SetColor3(programs_->skyGround, rs.skyGroundColor);
+  glUseProgram(P.sky.Get());
+  // The view directions at the corners of the screen-covering triangle, one unit along the view.
+  const Mat4 inverse = glm::inverse(viewProj);
+  std::array<Vec3, 3> corners;
+  const engine::Vec2 ndc[3] = {{-1.0f, -1.0f}, {3.0f, -1.0f}, {-1.0f, 3.0f}};
+  const Vec4 nearCentre = inverse * Vec4(0.0f, 0.0f, -1.0f, 1.0f), farCentre = inverse * Vec4(0.0f, 0.0f, 1.0f, 1.0f);
+  const Vec3 axis = glm::normalize(Vec3(farCentre) / farCentre.w - Vec3(nearCentre) / nearCentre.w);
+  for (int i = 0; i < 3; ++i) {
+    const Vec4 n = inverse * Vec4(ndc[i], -1.0f, 1.0f), f = inverse * Vec4(ndc[i], 1.0f, 1.0f);
+    const Vec3 d = Vec3(f) / f.w - Vec3(n) / n.w;
+    corners[static_cast<size_t>(i)] = d / std::max(glm::dot(d, axis), 1e-6f);
+  }
+  glUniform3fv(P.skyCorners, 3, glm::value_ptr(corners[0]));
+  SetColor3(P.skyTop, rs.skyTopColor);
+  SetColor3(P.skyHorizon, rs.skyHorizonColor);
+  SetColor3(P.skyGround, rs.skyGroundColor);
+  // Without a sun the glow's direction is zero: nothing is added.
   Vec3 sun = frame.light ? -glm::normalize(frame.lightDirection) : Vec3(0.0f);
-  glUniform3f(programs_->skySun, sun.x, sun.y, sun.z);
-  SetColor3(programs_->skySunColor, frame.lightColor);
-  glUniform1i(programs_->skyFog, rs.fog ? 1 : 0);
-  SetColor3(programs_->skyFogColor, rs.fogColor);
+  glUniform3f(P.skySun, sun.x, sun.y, sun.z);
+  SetColor3(P.skySunColor, frame.lightColor);
+  glUniform1i(P.skyFog, rs.fog ? 1 : 0);
+  SetColor3(P.skyFogColor, rs.fogColor);
   glBindVertexArray(emptyVao_.Get());
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glDepthMask(GL_TRUE);
@@ -277,7 +348,7 @@ void SceneRenderer::DrawSky(const Frame& frame, const Mat4& viewProj) {
 
 void SceneRenderer::Draw(engine::Engine& engine, GLuint target, int width, int height) {
   ++frames_;
-  stats_.cameras = stats_.drawCalls = stats_.culled = stats_.shadowDraws = 0;
+  stats_.cameras = stats_.drawCalls = stats_.culled = stats_.shadowDraws = stats_.lodDropped = 0;
   auto& settings = engine.GetService<engine::RenderSettings>();
   auto& quality = engine.GetService<engine::Quality>();
   if (frames_ % 300 == 0) Prune();
@@ -294,6 +365,10 @@ void SceneRenderer::Draw(engine::Engine& engine, GLuint target, int width, int h
   frame.settings = &settings;
   frame.drawDistance = std::max(quality.Current().drawDistance, 1.0f);
   frame.mipDrop = quality.Current().textureMipDrop;
+  frame.fogMode = !settings.fog ? 0
+                  : settings.fogMode == engine::FogMode::Linear      ? 1
+                  : settings.fogMode == engine::FogMode::Exponential ? 2
+                                                                     : 3;
   stats_.drawDistance = frame.drawDistance;
   const engine::Light* light = nullptr;
   if (engine::Light* sun = settings.sun.Get(); sun && sun->IsLive() && sun->type == engine::LightType::Directional)
@@ -313,7 +388,6 @@ void SceneRenderer::Draw(engine::Engine& engine, GLuint target, int width, int h
   }
   ShadowPass(engine, frame);
 
-  const Programs& P = *programs_;
   std::vector<DrawItem> items;
   for (engine::Camera* camera : cameras) {
     ++stats_.cameras;
@@ -348,7 +422,7 @@ void SceneRenderer::Draw(engine::Engine& engine, GLuint target, int width, int h
       case engine::ClearMode::Nothing: break;
     }
 
-    Collect(engine, *camera, FrustumPlanes(viewProj), farClip, items);
+    Collect(engine, frame, *camera, FrustumPlanes(viewProj), farClip, items);
     std::vector<DrawItem*> opaque, transparent;
     for (DrawItem& item : items) {
       if (item.material->blend == engine::BlendMode::Transparent || item.material->blend == engine::BlendMode::Additive)
@@ -356,16 +430,19 @@ void SceneRenderer::Draw(engine::Engine& engine, GLuint target, int width, int h
       else
         opaque.push_back(&item);
     }
+    // Ground-sized surfaces go last, so the pixels the car and the props cover are never shaded
+    // for the ground under them; the rest by program, then material, so runs share both.
     std::stable_sort(opaque.begin(), opaque.end(), [](const DrawItem* a, const DrawItem* b) {
       if (a->material->queue != b->material->queue) return a->material->queue < b->material->queue;
+      if (a->large != b->large) return b->large;
+      if (a->program != b->program) return a->program < b->program;
       // By first sight, not by address: surfaces at equal depth (paint far off) then cover each
       // other the same way in every run.
       if (a->material != b->material) return a->material->order < b->material->order;
-      if (a->receiveShadows != b->receiveShadows) return a->receiveShadows;
       if (a->batchable != b->batchable) return a->batchable;
       return a->mesh->order < b->mesh->order;
     });
-    // Runs of small opaque meshes with one material and one shadow setting become one draw each.
+    // Runs of small opaque meshes with one material and one program become one draw each.
     struct Run {
       std::vector<DrawItem*>::const_iterator first;
       size_t count;
@@ -377,7 +454,7 @@ void SceneRenderer::Draw(engine::Engine& engine, GLuint target, int width, int h
       auto end = it + 1;
       if ((*it)->batchable)
         while (end != opaque.cend() && (*end)->batchable && (*end)->material == (*it)->material &&
-               (*end)->receiveShadows == (*it)->receiveShadows)
+               (*end)->program == (*it)->program)
           ++end;
       Run run{it, static_cast<size_t>(end - it), 0, 0};
       if (run.count > 1) {
@@ -395,31 +472,7 @@ void SceneRenderer::Draw(engine::Engine& engine, GLuint target, int width, int h
       return a->distance > b->distance;
     });
 
-    glUseProgram(P.lit.Get());
-    glUniformMatrix4fv(P.u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniformMatrix4fv(P.u.lightViewProj, 1, GL_FALSE, glm::value_ptr(frame.lightViewProj));
-    glUniform3f(P.u.lightDirection, frame.lightDirection.x, frame.lightDirection.y, frame.lightDirection.z);
-    SetColor3(P.u.lightColor, frame.lightColor);
-    SetColor3(P.u.ambient, settings.ambientColor);
-    glUniform3f(P.u.cameraPosition, eye.x, eye.y, eye.z);
-    glUniform1i(P.u.shadows, frame.shadows ? 1 : 0);
-    glUniform1f(P.u.shadowStrength, frame.shadowStrength);
-    glUniform4f(P.u.shadowRect, frame.shadowRect.x, frame.shadowRect.y, frame.shadowRect.z, frame.shadowRect.w);
-    glUniform1f(P.u.shadowUvScale, frame.shadowUvScale);
-    glUniform1f(P.u.shadowTexelDepth, frame.shadowTexelDepth);
-    glUniform1f(P.u.shadowTexel, frame.shadowTexelSize);
-    glUniform1i(P.u.shadowTaps, frame.shadowTaps);
-    glUniform1f(P.u.shadowNormalOffset, frame.shadows ? frame.shadowTexelWorld * 1.2f : 0.0f);
-    int fogMode = !settings.fog ? 0
-                  : settings.fogMode == engine::FogMode::Linear      ? 1
-                  : settings.fogMode == engine::FogMode::Exponential ? 2
-                                                                     : 3;
-    glUniform1i(P.u.fogMode, fogMode);
-    SetColor3(P.u.fogColor, settings.fogColor);
-    glUniform3f(P.u.fogParams, settings.fogDensity, settings.fogStart, settings.fogEnd);
-    glUniform1i(P.u.mainTex, 0);
-    glUniform1i(P.u.shadowMap, 1);
-    glUniform1i(P.u.detailTex, 2);
+    ++passes_;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, frame.shadows ? shadowMap_.Get() : 0);
     glActiveTexture(GL_TEXTURE0);
@@ -427,25 +480,55 @@ void SceneRenderer::Draw(engine::Engine& engine, GLuint target, int width, int h
     glDepthFunc(GL_LEQUAL);
     glFrontFace(GL_CCW);
 
+    LitProgram* program = nullptr;
+    uint32_t programKey = ~0u;
     const MaterialState* bound = nullptr;
     GLuint boundVao = 0;
+    // The program of a variant, with what stays the same over the pass set the first time it is
+    // used in it. Null when the variant does not compile.
+    auto useProgram = [&](uint32_t key) -> LitProgram* {
+      if (key == programKey) return program;
+      programKey = key;
+      bound = nullptr;
+      program = LitFor(key);
+      if (!program) return nullptr;
+      glUseProgram(program->program.Get());
+      if (program->pass == passes_) return program;
+      program->pass = passes_;
+      const auto& u = program->u;
+      glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+      glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, glm::value_ptr(frame.lightViewProj));
+      glUniform3f(u.lightDirection, frame.lightDirection.x, frame.lightDirection.y, frame.lightDirection.z);
+      SetColor3(u.lightColor, frame.lightColor);
+      SetColor3(u.ambient, settings.ambientColor);
+      glUniform3f(u.cameraPosition, eye.x, eye.y, eye.z);
+      glUniform1f(u.shadowStrength, frame.shadowStrength);
+      glUniform4f(u.shadowRect, frame.shadowRect.x, frame.shadowRect.y, frame.shadowRect.z, frame.shadowRect.w);
+      glUniform1f(u.shadowUvScale, frame.shadowUvScale);
+      glUniform1f(u.shadowTexelDepth, frame.shadowTexelDepth);
+      glUniform1f(u.shadowTexel, frame.shadowTexelSize);
+      glUniform1f(u.shadowNormalOffset, frame.shadows ? frame.shadowTexelWorld * 1.2f : 0.0f);
+      SetColor3(u.fogColor, settings.fogColor);
+      glUniform3f(u.fogParams, settings.fogDensity, settings.fogStart, settings.fogEnd);
+      return program;
+    };
     auto useMaterial = [&](const MaterialState& m, bool blended) {
       if (&m == bound) return;
       bound = &m;
+      const auto& u = program->u;
       if (m.detailScale > 0.0f) {
         glActiveTexture(GL_TEXTURE2);
         glBindTexture(GL_TEXTURE_2D, TextureFor(m.detailTexture, frame.mipDrop));
         glActiveTexture(GL_TEXTURE0);
       }
-      glUniform1f(P.u.detailScale, m.detailScale);
-      glUniform3f(P.u.emission, m.emission.r, m.emission.g, m.emission.b);
+      glUniform1f(u.detailScale, m.detailScale);
+      glUniform3f(u.emission, m.emission.r, m.emission.g, m.emission.b);
       glBindTexture(GL_TEXTURE_2D, TextureFor(m.mainTexture, frame.mipDrop));
-      glUniform4f(P.u.color, m.color.r, m.color.g, m.color.b, m.color.a);
-      glUniform4f(P.u.uvTransform, m.uvScale.x, m.uvScale.y, m.uvOffset.x, m.uvOffset.y);
-      glUniform1i(P.u.isLit, m.lit ? 1 : 0);
-      glUniform1f(P.u.cutoff, m.cutoff);
-      glUniform1f(P.u.smoothness, m.smoothness);
-      glUniform1f(P.u.metallic, m.metallic);
+      glUniform4f(u.color, m.color.r, m.color.g, m.color.b, m.color.a);
+      glUniform4f(u.uvTransform, m.uvScale.x, m.uvScale.y, m.uvOffset.x, m.uvOffset.y);
+      glUniform1f(u.cutoff, m.cutoff);
+      glUniform1f(u.smoothness, m.smoothness);
+      glUniform1f(u.metallic, m.metallic);
       if (m.doubleSided) {
         glDisable(GL_CULL_FACE);
       } else {
@@ -460,38 +543,47 @@ void SceneRenderer::Draw(engine::Engine& engine, GLuint target, int width, int h
           glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       }
     };
-    auto draw = [&](GLuint vao, const Mat4& model, bool receiveShadows, uint32_t firstIndex, uint32_t count) {
+    auto draw = [&](GLuint vao, const Mat4& model, uint32_t firstIndex, uint32_t count) {
       if (vao != boundVao) {
         boundVao = vao;
         glBindVertexArray(vao);
       }
-      glUniformMatrix4fv(P.u.model, 1, GL_FALSE, glm::value_ptr(model));
+      glUniformMatrix4fv(program->u.model, 1, GL_FALSE, glm::value_ptr(model));
       glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
-      glUniformMatrix3fv(P.u.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-      glUniform1i(P.u.receiveShadows, receiveShadows ? 1 : 0);
+      glUniformMatrix3fv(program->u.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                      reinterpret_cast<void*>(static_cast<uintptr_t>(firstIndex) * sizeof(uint32_t)));
       ++stats_.drawCalls;
     };
     auto drawItem = [&](const DrawItem& item, bool blended) {
+      if (!useProgram(item.program)) return;
       useMaterial(*item.material, blended);
       const engine::SubMesh& sm = item.mesh->subMeshes[item.subMesh];
-      draw(item.mesh->vao.Get(), item.model, item.receiveShadows, sm.firstIndex, sm.indexCount);
+      draw(item.mesh->vao.Get(), item.model, sm.firstIndex, sm.indexCount);
     };
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    for (const Run& run : runs) {
+    // The ground-sized runs come last in `runs`, drawn in reverse order with a strict depth test:
+    // each then wins exactly where it would have drawn first (paint at the ground's own depth
+    // stays on top of it, as when the ground is drawn before it).
+    auto firstLarge = std::find_if(runs.begin(), runs.end(), [](const Run& r) { return (*r.first)->large; });
+    auto drawRun = [&](const Run& run) {
       const DrawItem& first = **run.first;
       if (run.count == 1) {
         drawItem(first, false);
-        continue;
+        return;
       }
+      if (!useProgram(first.program)) return;
       useMaterial(*first.material, false);
-      draw(batch_->vao.Get(), Mat4(1.0f), first.receiveShadows, run.firstIndex, run.indexCount);
-    }
+      draw(batch_->vao.Get(), Mat4(1.0f), run.firstIndex, run.indexCount);
+    };
+    for (auto it = runs.begin(); it != firstLarge; ++it) drawRun(*it);
+    glDepthFunc(GL_LESS);
+    for (auto it = runs.end(); it != firstLarge;) drawRun(*--it);
+    glDepthFunc(GL_LEQUAL);
     if (camera->clearMode == engine::ClearMode::Sky) {
       DrawSky(frame, viewProj);
-      glUseProgram(P.lit.Get());
+      programKey = ~0u;
       boundVao = 0;
     }
     bound = nullptr;

@@ -3,7 +3,9 @@
 // by the first directional light with a shadow map (its size from the quality level, off at the
 // low levels), with fog and a sky gradient. Meshes and textures go to the GPU once and again only
 // when a texture's version moves; a material's uniforms are refreshed when its version moves.
-// Small opaque meshes sharing a material are drawn together, one call per run.
+// Small opaque meshes sharing a material are drawn together, one call per run. Each kind of
+// surface (lit or not, shadowed, fogged, detailed, cut out) has its own program, compiled the first
+// time a draw needs it. Detail parts are left out at the level of detail their model is drawn at.
 #include "app/window/Gl.h"
 #include "platform/math/Math.h"
 
@@ -32,10 +34,13 @@ struct SceneStats {
   int culled = 0;             // renderers left out by the frustum or the draw distance
   int shadowDraws = 0;        // draws into the shadow map (0: no shadow pass)
   int shadowResolution = 0;   // side of the shadow map in use (0: shadows off)
+  int shadowArea = 0;         // texels of the map cleared and drawn this frame
+  int lodDropped = 0;         // detail parts left out by the level of detail
   float drawDistance = 0.0f;  // metres, the quality level's cap on the far clip
   uint64_t meshUploads = 0;   // since start
   uint64_t textureUploads = 0;
   uint64_t materialRefreshes = 0;
+  uint64_t programsBuilt = 0;  // surface programs compiled since start
 };
 
 class SceneRenderer {
@@ -45,7 +50,8 @@ class SceneRenderer {
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-  // Compiles the shaders. False (logged) when the GL driver refuses them; Draw then only clears.
+  // Sets up what every frame needs. The programs are compiled at their first use; one the GL driver
+  // refuses is logged once and what needs it is not drawn.
   bool Init();
   // Draws into the bound framebuffer of `width` x `height` pixels. With no live camera the frame
   // is cleared to the sky's horizon colour, so the interface still has a backdrop.
@@ -61,18 +67,24 @@ class SceneRenderer {
   struct DrawItem;
   struct Batch;
   struct Programs;
+  struct LitProgram;
   struct Frame;
 
   GpuMesh* MeshFor(const std::shared_ptr<engine::Mesh>& mesh);
   GLuint TextureFor(const std::shared_ptr<engine::Texture>& texture, int mipDrop);
   const MaterialState& MaterialFor(const std::shared_ptr<engine::Material>& material);
-  void Collect(engine::Engine& engine, const engine::Camera& camera, const std::array<engine::Vec4, 6>& planes,
-               float farClip, std::vector<DrawItem>& out);
+  LitProgram* LitFor(uint32_t key);
+  bool EnsureDepthProgram();
+  bool EnsureSkyProgram();
+  void Collect(engine::Engine& engine, const Frame& frame, const engine::Camera& camera,
+               const std::array<engine::Vec4, 6>& planes, float farClip, std::vector<DrawItem>& out);
   void ShadowPass(engine::Engine& engine, Frame& frame);
   void DrawSky(const Frame& frame, const engine::Mat4& viewProj);
   void Prune();
 
   std::unique_ptr<Programs> programs_;
+  std::unordered_map<uint32_t, std::unique_ptr<LitProgram>> lit_;
+  uint64_t passes_ = 0;  // camera passes drawn: a program's per-pass uniforms are set once a pass
   std::unordered_map<const engine::Mesh*, std::unique_ptr<GpuMesh>> meshes_;
   std::unordered_map<const engine::Texture*, std::unique_ptr<GpuTexture>> textures_;
   std::unordered_map<const engine::Material*, std::unique_ptr<MaterialState>> materials_;

@@ -2,6 +2,7 @@
 // Inside the scene renderer: what SceneRenderer.cpp and ShadowPass.cpp share (the GPU copies of
 // meshes, textures and materials, the draw batches, the programs and the per-frame facts).
 #include "app/window/SceneRenderer.h"
+#include "app/window/Shaders.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
@@ -23,6 +24,9 @@ void SetMeshVertexLayout();
 
 // Meshes up to this many vertices are drawn in batches.
 constexpr size_t kBatchVertices = 256;
+// Opaque meshes reaching farther than this from their centre (metres; and too big to batch) are
+// ground-sized: drawn after everything else.
+constexpr float kLargeRadius = 20.0f;
 
 struct SceneRenderer::GpuMesh {
   std::weak_ptr<engine::Mesh> source;
@@ -62,12 +66,14 @@ struct SceneRenderer::MaterialState {
 struct SceneRenderer::DrawItem {
   GpuMesh* mesh;
   const MaterialState* material;
+  uint32_t program;  // LitVariant key
   uint32_t subMesh;
   engine::Mat4 model;
   float distance;
   bool receiveShadows;
   const engine::MeshData* data;  // the vertices, for drawing it in a batch
   bool batchable;                // small enough to be copied into a batch each frame
+  bool large;                    // ground-sized: drawn after the rest, only where nothing nearer is
 };
 
 // Small meshes drawn with the same material go to the GPU together: their vertices, moved into
@@ -113,17 +119,24 @@ struct SceneRenderer::Batch {
   }
 };
 
+// The depth and sky programs (compiled at first use; `tried` once, so a refusal is logged once).
 struct SceneRenderer::Programs {
-  GlProgram lit, depth, sky;
-  struct {
-    GLint model, viewProj, lightViewProj, normalMatrix, uvTransform, mainTex, shadowMap, color, isLit, cutoff,
-        smoothness, metallic, lightDirection, lightColor, ambient, cameraPosition, shadows, shadowStrength,
-        receiveShadows, shadowRect, shadowUvScale, shadowTexelDepth, fogMode, fogColor, fogParams, detailTex,
-        detailScale, emission, shadowTexel, shadowTaps, shadowNormalOffset;
-  } u{};
+  GlProgram depth, sky;
+  bool depthTried = false, skyTried = false;
   GLint depthLightViewProj = -1, depthModel = -1;
-  GLint skyInverse = -1, skyTop = -1, skyHorizon = -1, skyGround = -1, skySun = -1, skySunColor = -1, skyFog = -1,
+  GLint skyCorners = -1, skyTop = -1, skyHorizon = -1, skyGround = -1, skySun = -1, skySunColor = -1, skyFog = -1,
         skyFogColor = -1;
+};
+
+// One variant of the surface program with its uniform locations (-1 where the variant has none).
+struct SceneRenderer::LitProgram {
+  GlProgram program;
+  struct {
+    GLint model, viewProj, lightViewProj, normalMatrix, uvTransform, color, cutoff, smoothness, metallic,
+        lightDirection, lightColor, ambient, cameraPosition, shadowStrength, shadowRect, shadowUvScale,
+        shadowTexelDepth, shadowTexel, shadowNormalOffset, fogColor, fogParams, detailScale, emission;
+  } u{};
+  uint64_t pass = 0;  // the camera pass its per-pass uniforms were last set for
 };
 
 // Per-frame facts shared by every camera.
@@ -140,6 +153,7 @@ struct SceneRenderer::Frame {
   float shadowTexelSize = 0.0f;  // one texel in map coordinates (0..1 over the whole map)
   float shadowTexelWorld = 0.0f; // one texel's width in metres
   int shadowTaps = 1;
+  int fogMode = 0;  // as LitVariant::fog
   float drawDistance = 500.0f;
   int mipDrop = 0;
   const engine::RenderSettings* settings = nullptr;

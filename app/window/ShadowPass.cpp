@@ -6,6 +6,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/log/Log.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Lod.h"
 #include "platform/render/Quality.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/render/Renderer.h"
@@ -28,10 +29,11 @@ void SceneRenderer::ShadowPass(engine::Engine& engine, Frame& frame) {
   engine::Camera* main = engine::Camera::Main();
   frame.shadows = false;
   stats_.shadowResolution = 0;
+  stats_.shadowArea = 0;
   if (!frame.light || !frame.light->shadows || !quality.ShadowsEnabled() || !main) return;
   int size = std::clamp(quality.Current().shadowResolution, 64, 8192);
   float distance = quality.ShadowDistance();
-  if (distance <= 0.0f) return;
+  if (distance <= 0.0f || !EnsureDepthProgram()) return;
   if (size != shadowSize_) {
     shadowMap_ = MakeTexture();
     glBindTexture(GL_TEXTURE_2D, shadowMap_.Get());
@@ -77,6 +79,7 @@ void SceneRenderer::ShadowPass(engine::Engine& engine, Frame& frame) {
   for (engine::Renderer* r : engine.GetService<engine::RenderWorld>().Renderers()) {
     if (!r->IsVisible() || !r->castShadows || r->Kind() != engine::RendererKind::Mesh || !r->mesh) continue;
     if (r->sharedMaterials.size() == 1 && r->sharedMaterials[0] && r->sharedMaterials[0]->IsTransparent()) continue;
+    if (engine::LodDrops(*r, eye.Position(), quality)) continue;
     const Mat4& model = r->Owner()->GetTransform().LocalToWorld();
     bool twoSided = false;
     for (const auto& m : r->sharedMaterials)
@@ -136,6 +139,7 @@ void SceneRenderer::ShadowPass(engine::Engine& engine, Frame& frame) {
   frame.shadowRect = Vec4(static_cast<float>(x0 + 2) * inv, static_cast<float>(y0 + 2) * inv,
                           static_cast<float>(x1 - 2) * inv, static_cast<float>(y1 - 2) * inv);
 
+  stats_.shadowArea = (x1 - x0) * (y1 - y0);
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_.Get());
   glViewport(0, 0, used, used);
   glScissor(x0, y0, x1 - x0, y1 - y0);

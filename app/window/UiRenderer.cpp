@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace backlot::window {
 
@@ -133,6 +134,17 @@ bool UiRenderer::Init() {
         glGetUniformLocation(p, "uFillAmount"), glGetUniformLocation(p, "uTextured"),
         glGetUniformLocation(p, "uUvRect"),   glGetUniformLocation(p, "uTexture")};
   vao_ = MakeVertexArray();
+  // Sampled like the text and sprite textures (linear, clamped), and not a power of two in size,
+  // as those seldom are.
+  white_ = MakeTexture();
+  const std::vector<uint8_t> white(3 * 3 * 4, 255);
+  glBindTexture(GL_TEXTURE_2D, white_.Get());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 3, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   return true;
 }
 
@@ -146,7 +158,7 @@ void UiRenderer::DrawQuad(const Quad& q) {
   glUniform1f(u_.fillAmount, q.fillAmount);
   glUniform1i(u_.textured, q.texture ? 1 : 0);
   glUniform4f(u_.uvRect, q.uv.x, q.uv.y, q.uv.z, q.uv.w);
-  glBindTexture(GL_TEXTURE_2D, q.texture);
+  glBindTexture(GL_TEXTURE_2D, q.texture ? q.texture : white_.Get());
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   ++stats_.quads;
 }

@@ -56,6 +56,9 @@ class UiRenderer {
 
   GlProgram program_;
   GlVertexArray vao_;
+  // Bound for the quads without a texture: one texture state for every quad, so the driver builds
+  // one program for all of them rather than one per state.
+  GlTexture white_;
   struct {
     GLint screen, rect, color, radius, softness, fillMode, fillAmount, textured, uvRect, texture;
   } u_{};

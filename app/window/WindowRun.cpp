@@ -162,6 +162,8 @@ int RunWindow(GameOptions gameOptions, WindowRunOptions options) {
     return finish(0);
   }
 
+  // A player's run: nothing takes screenshots, so the frames are drawn straight on the window.
+  front.SetKeepFrames(false);
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   auto& app = game.GetEngine().GetService<engine::Application>();

@@ -1,5 +1,6 @@
 // Car and wheel templates built from primitives.
 #include "content/cars/Garage.h"
+#include "content/cars/ReverseLights.h"
 #include "garage/TireWidth.h"
 #include "garage/VehicleCustomization.h"
 #include "garage/VehicleDataManager.h"
@@ -13,6 +14,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/render/Light.h"
+#include "platform/render/Lod.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Renderer.h"
@@ -59,6 +61,12 @@ SceneObject* Piece(SceneObject* parent, std::string name, MeshKind kind, Vec3 si
   return o;
 }
 
+// Marks a drawn part as detail, left out from level-of-detail step `step` on.
+SceneObject* Detail(SceneObject* part, int step) {
+  if (auto* r = part->Get<engine::Renderer>()) r->lodStep = step;
+  return part;
+}
+
 // A cylinder whose axis runs along x (the axle), `width` long.
 SceneObject* Disc(SceneObject* parent, std::string name, float radius, float width, float x,
                   std::shared_ptr<engine::Material> material, Vec3 offset = Vec3(0.0f)) {
@@ -78,8 +86,9 @@ void Spokes(SceneObject* rim, int count, float inner, float outer, float width, 
       float angle = 360.0f * i / count + (perGroup > 1 ? (k - 0.5f * (perGroup - 1)) * groupSpread : 0.0f);
       engine::Quat turn = engine::FromEuler(angle, 0, 0);
       Vec3 mid = engine::Rotate(turn, Vec3(0, inner + length * 0.5f, 0));
-      SceneObject* spoke = Piece(rim, fmt::format("Spoke_{}", i * perGroup + k), MeshKind::Box, {0.025f, length, width},
-                                 Vec3(x, mid.y, mid.z), metal);
+      SceneObject* spoke = Detail(Piece(rim, fmt::format("Spoke_{}", i * perGroup + k), MeshKind::Box, {0.025f, length, width},
+                                        Vec3(x, mid.y, mid.z), metal),
+                                  1);
       // Blades of a turbine lean about their own length.
       spoke->GetTransform().SetLocalRotation(turn * engine::FromEuler(0, twist, 0));
     }
@@ -91,7 +100,7 @@ void Holes(SceneObject* rim, int count, float circle, float radius, float x) {
   auto dark = Mat("WheelHole");
   for (int i = 0; i < count; ++i) {
     Vec3 at = engine::Rotate(engine::FromEuler(360.0f * i / count, 0, 0), Vec3(0, circle, 0));
-    Disc(rim, fmt::format("Hole_{}", i), radius, 0.012f, x - 0.004f, dark, Vec3(0, at.y, at.z));
+    Detail(Disc(rim, fmt::format("Hole_{}", i), radius, 0.012f, x - 0.004f, dark, Vec3(0, at.y, at.z)), 1);
   }
 }
 
@@ -118,8 +127,9 @@ void BuildWheelTemplate(SceneObject& root, const WheelDefinition& w) {
     SceneObject* segment = Piece(rim, fmt::format("Lip_{}", i), MeshKind::Box,
                                  {0.03f, 0.035f, 2 * Pi * w.rimRadius / kLipSegments * 1.08f}, Vec3(face, at.y, at.z), metal);
     segment->GetTransform().SetLocalRotation(turn);
+    Detail(segment, 1);
   }
-  Disc(rim, "Hub", w.rimRadius * 0.22f, 0.05f, face - 0.01f, Mat("Chrome"));
+  Detail(Disc(rim, "Hub", w.rimRadius * 0.22f, 0.05f, face - 0.01f, Mat("Chrome")), 1);
   const float inner = w.rimRadius * 0.18f, outer = w.rimRadius * 0.98f;
   switch (w.style) {
     case WheelStyle::Spokes: Spokes(rim, w.spokes, inner, outer, w.spokeWidth, face, 0); break;
@@ -132,7 +142,7 @@ void BuildWheelTemplate(SceneObject& root, const WheelDefinition& w) {
     case WheelStyle::Steel:
       Disc(rim, "Face", w.rimRadius * 0.96f, 0.02f, face, metal);
       Holes(rim, w.spokes, w.rimRadius * 0.7f, w.rimRadius * 0.08f, face);
-      Disc(rim, "Ring", w.rimRadius * 0.45f, 0.03f, face - 0.006f, metal);
+      Detail(Disc(rim, "Ring", w.rimRadius * 0.45f, 0.03f, face - 0.006f, metal), 1);
       break;
   }
 
@@ -219,7 +229,7 @@ SceneObject* Door(SceneObject* body, const char* name, int side, float front, fl
   Piece(hinge, "Panel", MeshKind::Box, {0.025f, f.waist - bottom, length}, {0, (f.waist + bottom) * 0.5f, -length * 0.5f}, paint);
   Piece(hinge, "Window", MeshKind::Box, {0.02f, (cabinTop - f.waist) * 0.75f, length * 0.8f},
         {-side * 0.06f, f.waist + (cabinTop - f.waist) * 0.4f, -length * 0.5f}, Mat("CarGlass"));
-  Piece(hinge, "Handle", MeshKind::Box, {0.02f, 0.025f, 0.12f}, {side * 0.014f, f.waist - 0.07f, -length + 0.18f}, Mat("Chrome"));
+  Detail(Piece(hinge, "Handle", MeshKind::Box, {0.02f, 0.025f, 0.12f}, {side * 0.014f, f.waist - 0.07f, -length + 0.18f}, Mat("Chrome")), 1);
   return hinge;
 }
 
@@ -289,10 +299,10 @@ engine::CarController* BuildCar(SceneObject& root, int carIndex, std::shared_ptr
   lower("Sills", f.rearAxle + arch, f.frontAxle - arch);
   lower("FrontLower", f.frontAxle + arch, f.halfLength);
   lower("RearLower", -f.halfLength, f.rearAxle - arch);
-  Piece(body, "Underbody", MeshKind::Box, {l.width * 0.7f, 0.08f, l.length * 0.9f}, {0, f.gap + 0.04f, 0}, trim);
+  Detail(Piece(body, "Underbody", MeshKind::Box, {l.width * 0.7f, 0.08f, l.length * 0.9f}, {0, f.gap + 0.04f, 0}, trim), 1);
   Piece(body, "FrontBumper", MeshKind::Box, {l.width * 1.01f, 0.16f, 0.16f}, {0, f.gap + 0.1f, f.halfLength + 0.04f}, trim);
   Piece(body, "RearBumper", MeshKind::Box, {l.width * 1.01f, 0.16f, 0.16f}, {0, f.gap + 0.1f, -f.halfLength - 0.04f}, trim);
-  Piece(body, "Grille", MeshKind::Box, {l.width * 0.45f, l.lowerHeight * 0.45f, 0.03f}, {0, lowerMid + 0.02f, f.halfLength + 0.005f}, trim);
+  Detail(Piece(body, "Grille", MeshKind::Box, {l.width * 0.45f, l.lowerHeight * 0.45f, 0.03f}, {0, lowerMid + 0.02f, f.halfLength + 0.005f}, trim), 1);
 
   // Cabin with its glass.
   const float cabinW = l.width * l.cabinWidth;
@@ -308,8 +318,9 @@ engine::CarController* BuildCar(SceneObject& root, int carIndex, std::shared_ptr
         {0, f.waist + l.cabinHeight * 0.5f, cabinFront - l.cabinLength * 0.11f}, glass, {-rake, 0, 0});
   Piece(cabin, "RearWindow", MeshKind::Box, {cabinW * 0.94f, slant, 0.03f},
         {0, f.waist + l.cabinHeight * 0.5f, cabinRear + l.cabinLength * 0.11f}, glass, {rake, 0, 0});
-  Piece(cabin, "Seats", MeshKind::Box, {cabinW * 0.8f, l.cabinHeight * 0.45f, l.cabinLength * 0.35f},
-        {0, f.waist + l.cabinHeight * 0.2f, l.cabinOffset}, trim);
+  Detail(Piece(cabin, "Seats", MeshKind::Box, {cabinW * 0.8f, l.cabinHeight * 0.45f, l.cabinLength * 0.35f},
+               {0, f.waist + l.cabinHeight * 0.2f, l.cabinOffset}, trim),
+         1);
 
   // Hood and trunk swing about their hinges near the cabin.
   const float hoodHinge = f.halfLength - l.hoodLength;
@@ -328,8 +339,9 @@ engine::CarController* BuildCar(SceneObject& root, int carIndex, std::shared_ptr
     Door(body, "Door_RR", 1, cabinFront - doorSpan, doorSpan * 0.9f, f, f.roof, paint);
   }
   for (int side = -1; side <= 1; side += 2)
-    Piece(body, side < 0 ? "MirrorLeft" : "MirrorRight", MeshKind::Box, {0.12f, 0.07f, 0.09f},
-          {side * (f.halfWidth + 0.06f), f.waist + 0.08f, cabinFront - 0.1f}, paint);
+    Detail(Piece(body, side < 0 ? "MirrorLeft" : "MirrorRight", MeshKind::Box, {0.12f, 0.07f, 0.09f},
+                 {side * (f.halfWidth + 0.06f), f.waist + 0.08f, cabinFront - 0.1f}, paint),
+           1);
 
   // Lights.
   SceneObject* lights = Group(&root, "Lights");
@@ -357,12 +369,22 @@ engine::CarController* BuildCar(SceneObject& root, int carIndex, std::shared_ptr
     light->spotAngle = 55.0f;
   }
   rearFlares->Hide();
+  // Reverse lamps: white lenses beside the tail lamps, lit while the gearbox is in reverse.
+  SceneObject* reverse = Group(lights, "Reverse_Lights");
+  for (int side = -1; side <= 1; side += 2)
+    Piece(reverse, side < 0 ? "ReverseLeft" : "ReverseRight", MeshKind::Box, {l.width * 0.08f, 0.06f, 0.02f},
+          {side * f.halfWidth * 0.36f, lampY, -f.halfLength - 0.035f}, Mat("ReverseLamp"));
+  reverse->Hide();
+  root.Add<ReverseLights>()->Reverse_Lights = reverse;
   SceneObject* inner = Group(lights, "InnerLight", {0, f.roof - 0.12f, l.cabinOffset});
   auto* lamp = inner->Add<engine::Light>();
   lamp->type = engine::LightType::Point;
   lamp->color = {1.0f, 0.9f, 0.75f, 1.0f};
   lamp->intensity = 0.6f;
   lamp->range = 1.6f;
+
+  // Far off, or at a quality level that caps the detail, the small parts are left out.
+  root.Add<engine::LodGroup>()->distances = {35.0f, 90.0f};
 
   // Wheel models: the right-hand ones are mirrored.
   SceneObject* wheels = Group(&root, "Wheels");

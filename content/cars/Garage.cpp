@@ -113,6 +113,12 @@ void MakeMaterials(engine::Engine& e, const GarageContent& content) {
   brake->EnableKeyword("_EMISSION");
   brake->SetColor("_EmissionColor", {0.85f, 0.06f, 0.04f, 1});
   materials.GetOrCreate("TailLamp")->SetColor({0.45f, 0.04f, 0.04f, 1});
+  // The reverse lamps (shown while in reverse) glow white.
+  auto reverse = materials.GetOrCreate("ReverseLamp");
+  reverse->SetColor({0.85f, 0.85f, 0.82f, 1});
+  reverse->SetSmoothness(0.85f);
+  reverse->EnableKeyword("_EMISSION");
+  reverse->SetColor("_EmissionColor", {0.8f, 0.8f, 0.76f, 1});
   auto smoke = materials.GetOrCreate("TyreSmoke");
   smoke->SetColor({0.85f, 0.85f, 0.85f, 0.4f});
   smoke->SetBlend(engine::BlendMode::Transparent);

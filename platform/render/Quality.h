@@ -24,6 +24,8 @@ struct QualityLevel {
   int textureMipDrop = 0;        // mip levels skipped when uploading textures (0 = full size)
   float particleBudget = 1.0f;   // share of each system's maximum particles shown
   int shadowFilterTaps = 1;      // shadow map taps per pixel: 1, or 4 for softened (filtered) edges
+  float renderScale = 1.0f;      // share of the window's width and height the scene is drawn at (the
+                                 // interface always at full size); below 1 the picture is stretched
 };
 
 class Quality : public Service {
@@ -47,12 +49,14 @@ class Quality : public Service {
   // Level-of-detail cap of the current level.
   int MaximumLodLevel() const { return Current().maximumLodLevel; }
   void SetMaximumLodLevel(int lod);
+  // Render scale of the current level (0.25..1; other values clamped and logged).
+  void SetRenderScale(float scale);
 
   // Anti-aliasing in effect: the switch when set, else the level's. Samples other than 0, 2, 4, 8
   // are rounded down to one of them (logged).
   int AntiAliasing() const { return antiAliasing_.value_or(Current().antiAliasing); }
   void SetAntiAliasing(int samples);
-  void ClearAntiAliasingSwitch() { antiAliasing_.reset(); ++version_; }
+  void ClearAntiAliasingSwitch();
   // Shadows in effect: the switch when set, else the level's.
   bool ShadowsEnabled() const { return shadows_.value_or(Current().shadows); }
   void SetShadows(bool on) { shadows_ = on; ++version_; }
@@ -62,6 +66,10 @@ class Quality : public Service {
   // Bumped by every change; with LastChangeExpensive() the front end knows what to redo.
   uint64_t Version() const { return version_; }
   bool LastChangeExpensive() const { return lastExpensive_; }
+  // Bumped by the changes that may redo the costly buffers now: expensive level changes and every
+  // change of the anti-aliasing switch (a player's choice is applied at once). A front end that
+  // compares it with the value it last applied misses none, however many cheap changes follow.
+  uint64_t ExpensiveVersion() const { return expensiveVersion_; }
 
  private:
   std::array<QualityLevel, Levels> levels_;
@@ -69,6 +77,7 @@ class Quality : public Service {
   std::optional<int> antiAliasing_;
   std::optional<bool> shadows_;
   uint64_t version_ = 1;
+  uint64_t expensiveVersion_ = 1;
   bool lastExpensive_ = true;
 };
 

@@ -20,6 +20,8 @@ class Renderer : public Component {
   std::vector<std::shared_ptr<Material>> sharedMaterials;      // slot i draws sub-mesh i; may hold nulls
   bool castShadows = true;
   bool receiveShadows = true;
+  // A detail part: left out from this level-of-detail step on (see LodGroup); 0 is always drawn.
+  int lodStep = 0;
 
   virtual RendererKind Kind() const { return RendererKind::Mesh; }
 

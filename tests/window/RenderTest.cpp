@@ -6,6 +6,7 @@
 #include "content/UiKit.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
+#include "platform/render/Lod.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Quality.h"
@@ -241,15 +242,192 @@ TEST_F(SceneTest, MultisamplingChangesOnlyWithAnExpensiveChange) {
     box->Owner()->GetTransform().SetEulerAngles(Vec3(0, 0, 20));  // slanted edges
   });
   auto& quality = E().GetService<engine::Quality>();
+  quality.ClearAntiAliasingSwitch();
+  Frames(1);
   ASSERT_GT(Front().Samples(), 1);
   int smooth = DistinctColors(Frame());
-  quality.SetLevel(0, false);  // cheap change: the buffers stay as they are
+  quality.SetLevel(2, false);  // cheap change: the buffers stay as they are
   Frames(1);
   EXPECT_GT(Front().Samples(), 1);
-  quality.SetLevel(0, true);
+  quality.SetLevel(2, true);  // "Medium": no multisampling, the whole render scale
   Frames(1);
   EXPECT_EQ(Front().Samples(), 0);
   EXPECT_LT(DistinctColors(Frame()), smooth);
+}
+
+TEST_F(SceneTest, TheAntiAliasingChoiceSetsTheSamplesAtEveryLevel) {
+  Show([] {
+    AddCamera(Vec3(0, 0, -6));
+    engine::Renderer* box = AddBox(Vec3(0, 0, 0), Paint(Color{0.9f, 0.1f, 0.1f, 1.0f}));
+    box->Owner()->GetTransform().SetEulerAngles(Vec3(0, 0, 20));
+  });
+  GLint most = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &most);
+  auto& quality = E().GetService<engine::Quality>();
+  for (int level : {0, 3, 5}) {
+    int plain = 0;
+    for (int samples : {0, 2, 4, 8}) {
+      quality.SetLevel(level, true);
+      quality.SetAntiAliasing(samples);
+      // A cheap level change after the choice does not undo it.
+      quality.SetLevel(level, false);
+      Frames(1);
+      const int expected = samples == 0 ? 0 : std::min(samples, static_cast<int>(most));
+      EXPECT_EQ(Front().Samples(), expected) << "level " << level << ", " << samples << " samples";
+      // Smoothed edges: shades between the box and the sky that the plain picture lacks.
+      const int shades = DistinctColors(Frame());
+      if (samples == 0) plain = shades;
+      if (expected > 0) {
+        EXPECT_GT(shades, plain) << "level " << level << ", " << samples << " samples";
+      }
+    }
+  }
+}
+
+TEST_F(SceneTest, TheShadowChoiceTurnsTheShadowPassOnAndOffAtAnyLevel) {
+  engine::Camera* camera = nullptr;
+  Show([&] {
+    camera = AddCamera(Vec3(0, 6, -6), Vec3(45, 0, 0));
+    AddBox(Vec3(0, 0, 0), LitPaint(Color{0.8f, 0.8f, 0.8f, 1.0f}), Vec3(20, 1, 20), engine::MeshKind::Plane);
+    AddBox(Vec3(0, 1.5f, 0), LitPaint(Color{0.2f, 0.4f, 0.9f, 1.0f}), Vec3(1.2f));
+    AddSun(Vec3(90, 0, 0), true);
+  });
+  auto [sx, sy] = OnScreen(*camera, Vec3(0, 0, 0), kWidth, kHeight);
+  auto [lx, ly] = OnScreen(*camera, Vec3(2.5f, 0, 0), kWidth, kHeight);
+  auto& quality = E().GetService<engine::Quality>();
+  for (int level = 0; level < engine::Quality::Levels; ++level)
+    for (bool on : {true, false}) {
+      quality.SetLevel(level);
+      quality.SetShadows(on);
+      Frames(1);
+      const SceneStats& s = Front().Scene().Stats();
+      const int shadow = PixelAt(Frame(), sx, sy).Luma(), lit = PixelAt(Frame(), lx, ly).Luma();
+      if (on) {
+        EXPECT_EQ(s.shadowResolution, quality.Current().shadowResolution) << "level " << level;
+        EXPECT_LT(shadow + 40, lit) << "level " << level;
+      } else {
+        EXPECT_EQ(s.shadowResolution, 0) << "level " << level;
+        EXPECT_EQ(s.shadowDraws, 0) << "level " << level;
+        EXPECT_NEAR(shadow, lit, 8) << "level " << level;
+      }
+    }
+}
+
+TEST_F(SceneTest, TheLevelsShadowDistanceDecidesWhichCastersShadow) {
+  // A large box some 45 m down the view, the sun low behind it throwing its shadow towards the
+  // camera: inside the top level's shadow distance (150 m), outside "Medium"'s (40 m).
+  engine::Camera* camera = nullptr;
+  Show([&] {
+    camera = AddCamera(Vec3(0, 30, 10), Vec3(45, 0, 0));
+    AddBox(Vec3(0, 0, 40), LitPaint(Color{0.8f, 0.8f, 0.8f, 1.0f}), Vec3(200, 1, 200), engine::MeshKind::Plane);
+    AddBox(Vec3(0, 3, 50), LitPaint(Color{0.2f, 0.4f, 0.9f, 1.0f}), Vec3(6.0f));
+    AddSun(Vec3(60, 180, 0), true);
+  });
+  auto [sx, sy] = OnScreen(*camera, Vec3(0, 0, 45), kWidth, kHeight);  // in front of the box, in its shadow
+  auto [lx, ly] = OnScreen(*camera, Vec3(8, 0, 45), kWidth, kHeight);
+  auto& quality = E().GetService<engine::Quality>();
+  quality.SetShadows(true);
+  for (int level : {5, 2}) {
+    quality.SetLevel(level);
+    Frames(1);
+    const int shadow = PixelAt(Frame(), sx, sy).Luma(), lit = PixelAt(Frame(), lx, ly).Luma();
+    if (level == 5) {
+      EXPECT_LT(shadow + 30, lit) << "level 5";
+    } else {
+      EXPECT_NEAR(shadow, lit, 8) << "level 2";
+    }
+  }
+}
+
+TEST_F(SceneTest, LowerLevelsSampleSmallerMipsWithoutUploadingAgain) {
+  // One-texel black and white checks: the full-size texture shows both, the mip two levels down
+  // is an even grey.
+  auto checks = std::make_shared<engine::Texture>("Checks", 64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      checks->SetPixel(x, y, (x + y) % 2 ? engine::Color32{255, 255, 255, 255} : engine::Color32{0, 0, 0, 255});
+  checks->filter = engine::TextureFilter::Point;
+  auto paint = Paint(Color::White, "Checks");
+  paint->SetMainTexture(checks);
+  Show([&] {
+    AddCamera(Vec3(0, 0, -3.0f));
+    AddBox(Vec3(0, 0, 0), paint, Vec3(2.0f));  // the face fills most of the view: over 2 pixels a texel
+  });
+  auto& quality = E().GetService<engine::Quality>();
+  const uint64_t uploads = Front().Scene().Stats().textureUploads;
+  for (int level : {5, 0, 1, 5}) {
+    quality.SetLevel(level);
+    Frames(1);
+    auto [lo, hi] = LumaRange(Frame(), kWidth / 2 - 20, kHeight / 2 - 20, kWidth / 2 + 20, kHeight / 2 + 20);
+    if (quality.Current().textureMipDrop >= 1) {
+      EXPECT_NEAR(lo, hi, 10) << "level " << level << ": a smaller mip, all grey";
+    } else {
+      EXPECT_LT(lo, 20) << "level " << level;
+      EXPECT_GT(hi, 235) << "level " << level;
+    }
+  }
+  EXPECT_EQ(Front().Scene().Stats().textureUploads, uploads) << "the pixels went up once";
+}
+
+TEST_F(SceneTest, DetailPartsAreLeftOutAboveTheLodCapAndFarOff) {
+  engine::Camera* camera = nullptr;
+  engine::Ref<engine::SceneObject> model;
+  Show([&] {
+    camera = AddCamera(Vec3(0, 0, -6));
+    engine::SceneObject* root = Eng().CreateObject("Model");
+    root->Add<engine::LodGroup>()->distances = {20.0f};
+    model = root;
+    engine::Renderer* body = AddBox(Vec3(0, 0, 0), Paint(Color{0.1f, 0.1f, 0.9f, 1.0f}), Vec3(1.0f));
+    body->Owner()->SetParent(root);
+    engine::Renderer* mirror = AddBox(Vec3(1.0f, 0, 0), Paint(Color{0.9f, 0.1f, 0.1f, 1.0f}), Vec3(0.6f));
+    mirror->Owner()->SetParent(root);
+    mirror->lodStep = 1;
+    AddSun(Vec3(60, 0, 0), true);
+  });
+  auto& quality = E().GetService<engine::Quality>();
+  auto& stats = Front().Scene().Stats();
+  struct Case {
+    int level, cap;
+    float z;  // the model's distance from the camera is z + 6
+    bool detail;
+  } cases[] = {{5, 0, 0, true}, {5, 1, 0, false}, {1, 1, 0, false}, {1, 0, 0, true},
+               // The top level's bias stretches 20 m to 40 m; "Low"'s shrinks it to 8 m.
+               {5, 0, 30, true}, {5, 0, 40, false}, {1, 0, 5, false}};
+  for (const Case& c : cases) {
+    quality.SetLevel(c.level);
+    quality.SetMaximumLodLevel(c.cap);
+    model->GetTransform().SetPosition(Vec3(0, 0, c.z));
+    Frames(1);
+    EXPECT_EQ(CountReddish(Frame()) > 0, c.detail) << "level " << c.level << " cap " << c.cap << " at " << c.z;
+    EXPECT_EQ(stats.lodDropped, c.detail ? 0 : 1) << "level " << c.level << " cap " << c.cap << " at " << c.z;
+  }
+}
+
+TEST_F(SceneTest, ALowerRenderScaleDrawsTheSceneSmallerAndStretchesIt) {
+  Show([] {
+    AddCamera(Vec3(0, 0, -6));
+    AddBox(Vec3(0, 0, 0), Paint(Color{0.9f, 0.1f, 0.1f, 1.0f}));
+    engine::SceneObject* canvas = ui::MakeCanvas("Canvas");
+    ui::MakeLabel(canvas, "Label", "HELLO", 120.0f, ui::Centered({0, 300}, {1600, 200}), Color{0, 0, 0, 1}, true);
+  });
+  auto& quality = E().GetService<engine::Quality>();
+  quality.SetLevel(2);
+  Frames(1);
+  const int full = CountReddish(Frame());
+  auto [lo, hi] = LumaRange(Frame(), kWidth / 2 - 60, 10, kWidth / 2 + 60, 40);
+  const int text = hi - lo;
+  ASSERT_GT(text, 100) << "the label is in the box looked at";
+  for (float scale : {0.5f, 0.75f, 1.0f}) {
+    quality.SetRenderScale(scale);
+    Frames(1);
+    EXPECT_EQ(Front().SceneWidth(), static_cast<int>(std::lround(kWidth * scale))) << scale;
+    Picture p = Frame();
+    EXPECT_EQ(p.width, kWidth) << "the picture keeps the window's size";
+    EXPECT_NEAR(CountReddish(p), full, full / 10) << "the box fills the same share of it at " << scale;
+    auto [l, h] = LumaRange(p, kWidth / 2 - 60, 10, kWidth / 2 + 60, 40);
+    EXPECT_NEAR(h - l, text, 6) << "the interface is drawn at full size over it";
+  }
+  quality.SetRenderScale(1.0f);
 }
 
 TEST_F(SceneTest, FieldOfViewAndFogShapeThePicture) {

@@ -1,7 +1,7 @@
 // The real `backlot` executable in a window on SDL's offscreen driver: screenshots of the splash,
 // the loading panel and the parking lot while driving (legible, repeatable, matching the committed
-// references), and playtest scripts whose clicks arrive as mouse events at the buttons' screen
-// positions.
+// references), the parking screens at 1280x720 and 2400x1080 against theirs, and playtest scripts
+// whose clicks arrive as mouse events at the buttons' screen positions.
 //
 // BACKLOT_UPDATE_REFERENCES=1 rewrites the reference pictures instead of comparing with them.
 #include "tests/window/WindowTestUtil.h"
@@ -189,6 +189,77 @@ TEST_F(ScreenshotTest, ParkingWhileDrivingShowsTheLotTheCarAndTheDrivingScreen) 
   EXPECT_GT(contrast(0.66f, 0.83f, 0.76f, 0.96f), 120) << "NOS";
   ExpectLikeReference(out.File("shot_1.png"), "parking_driving.png");
 }
+
+// The parking screens a player sees, at a desktop window's shape and a phone's, each against its
+// reference: the mission's opening (title and goal, before the engine starts), backing out of the
+// bay (reverse lamps lit), the win panel and the loading panel on the way in from the menu.
+struct ParkingShot {
+  const char* name;
+  const char* startScene;
+  const char* script;
+};
+
+const ParkingShot kParkingShots[] = {
+    {"parking_opening", "Gameplay_Parking",
+     "pref set CurrentSelectedParkingEvent int 1\n"
+     "pref set TotalUnlockedEvents_Parking int 1\n"
+     "frames 20\n"
+     "expect active EngineStart_Btn true\n"},
+    {"parking_near_bay", "Gameplay_Parking",
+     "pref set CurrentSelectedParkingEvent int 1\n"
+     "pref set TotalUnlockedEvents_Parking int 1\n"
+     "frames 3\n"
+     "click EngineStart_Btn\n"
+     "teleport ParkingSpot_1\n"
+     "drive -0.5 0 0 1.2\n"
+     "expect active PlayerCar/Lights/Reverse_Lights true\n"},
+    {"parking_win", "Gameplay_Parking",
+     "pref set CurrentSelectedParkingEvent int 1\n"
+     "pref set TotalUnlockedEvents_Parking int 1\n"
+     "frames 3\n"
+     "click EngineStart_Btn\n"
+     "teleport ParkingSpot_1\n"
+     "wait 5\n"
+     "expect active MissionCompleteScreen true\n"},
+    {"loading", "MainMenu",
+     "ads none\n"
+     "pref set DemoInfo int 1\n"
+     "frames 1\n"
+     "click GoToEventSelection\n"
+     "click ParkingEvents_Btn\n"
+     "click ParkingEventsPanel/Mission_0\n"
+     "wait 3\n"
+     "expect active LoadingPanel true\n"},
+};
+
+class ParkingScreenshot : public ::testing::TestWithParam<std::tuple<ParkingShot, const char*>> {
+ protected:
+  TempFolder out;
+};
+
+TEST_P(ParkingScreenshot, MatchesItsReference) {
+  const auto& [shot, size] = GetParam();
+  const std::string script = out.File("shot.play"), file = out.File("shot.png");
+  WriteFile(script, std::string(shot.script) + "screenshot " + file + "\n");
+  TempFolder data;
+  Outcome r = Backlot(std::string("--size ") + size + " --data-dir '" + data.Path() + "' --start-scene " + shot.startScene +
+                      " --script '" + script + "'");
+  ASSERT_EQ(r.status, 0) << r.output;
+  Picture p;
+  ASSERT_TRUE(LoadPng(file, p));
+  EXPECT_EQ(std::to_string(p.width) + "x" + std::to_string(p.height), size);
+  EXPECT_GT(DistinctColors(p), 50);
+  ExpectLikeReference(file, std::string(shot.name) + "_" + size + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ParkingScreenshot,
+                         ::testing::Combine(::testing::ValuesIn(kParkingShots), ::testing::Values("1280x720", "2400x1080")),
+                         [](const ::testing::TestParamInfo<ParkingScreenshot::ParamType>& param) {
+                           std::string size = std::get<1>(param.param);
+                           size[size.find('x')] = '_';
+                           return std::string(std::get<0>(param.param).name) + "_" + size;
+                         });
+
 
 TEST_F(ScreenshotTest, CityFromTheSpawnPointShowsTheAvenueTheBuildingsAndTheCar) {
   // Free roam, just after the engine start: the camera behind the car looking up the avenue.

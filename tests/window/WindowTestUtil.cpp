@@ -76,11 +76,17 @@ void WindowSuite::TearDownTestSuite() {
 
 void WindowSuite::SetUp() {
   ASSERT_TRUE(front_) << "no window";
-  // Every test starts from the top quality level, its own anti-aliasing and shadows (no player
-  // choice in the switches), and the default look.
-  E().GetService<engine::Quality>().SetLevel(5);
-  E().GetService<engine::Quality>().ClearAntiAliasingSwitch();
-  E().GetService<engine::Quality>().ClearShadowsSwitch();
+  // Every test starts from the top quality level, with no anti-aliasing or shadow choice and no
+  // level-of-detail cap, and the default look.
+  auto& quality = E().GetService<engine::Quality>();
+  for (int level = 0; level < engine::Quality::Levels; ++level) {
+    quality.SetLevel(level);
+    quality.SetMaximumLodLevel(0);
+    quality.SetRenderScale(1.0f);
+  }
+  quality.SetLevel(5);
+  quality.ClearAntiAliasingSwitch();
+  quality.ClearShadowsSwitch();
   E().GetService<engine::RenderSettings>() = engine::RenderSettings(E());
   E().GetService<engine::Toast>().Hide();
   // ... with no advert up and the window in the foreground (the first frame reads these events).

@@ -2,6 +2,7 @@
 
 #include "platform/core/SceneObject.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Lod.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Quality.h"
@@ -397,6 +398,84 @@ TEST_F(RenderTest, QualityHasSixLevelsAndClampsBadOnes) {
   EXPECT_EQ(q.ShadowDistance(), 0.0f);
   q.ClearShadowsSwitch();
   EXPECT_TRUE(q.ShadowsEnabled());
+}
+
+TEST_F(RenderTest, CostlyBuffersAreRedoneForExpensiveChangesAndEveryAntiAliasingChoice) {
+  auto& q = e.GetService<Quality>();
+  struct Case {
+    const char* what;
+    void (*change)(Quality&);
+    bool expensive;
+  } cases[] = {
+      {"expensive level change", [](Quality& x) { x.SetLevel(2, true); }, true},
+      {"cheap level change", [](Quality& x) { x.SetLevel(3, false); }, false},
+      {"anti-aliasing choice", [](Quality& x) { x.SetAntiAliasing(4); }, true},
+      {"anti-aliasing back to the level's", [](Quality& x) { x.ClearAntiAliasingSwitch(); }, true},
+      {"shadow choice", [](Quality& x) { x.SetShadows(true); }, false},
+      {"lod cap", [](Quality& x) { x.SetMaximumLodLevel(1); }, false},
+  };
+  for (const Case& c : cases) {
+    const uint64_t version = q.Version(), expensive = q.ExpensiveVersion();
+    c.change(q);
+    EXPECT_GT(q.Version(), version) << c.what;
+    EXPECT_EQ(q.ExpensiveVersion() > expensive, c.expensive) << c.what;
+  }
+  // A cheap change after the choice leaves it pending for the front end.
+  const uint64_t before = q.ExpensiveVersion();
+  q.SetAntiAliasing(2);
+  q.SetLevel(1, false);
+  EXPECT_GT(q.ExpensiveVersion(), before);
+  EXPECT_EQ(q.AntiAliasing(), 2);
+  // The shadow choice works at every level: the lowest still has a shadow distance.
+  q.SetLevel(0);
+  EXPECT_GT(q.ShadowDistance(), 0.0f);
+  // A level's render scale stays within a quarter and the whole.
+  struct Scale {
+    float asked, got;
+  } scales[] = {{0.5f, 0.5f}, {1.0f, 1.0f}, {0.1f, 0.25f}, {2.0f, 1.0f}};
+  for (const Scale& c : scales) {
+    q.SetRenderScale(c.asked);
+    EXPECT_EQ(q.Current().renderScale, c.got) << c.asked;
+  }
+  EXPECT_EQ(q.Settings(5).renderScale, 1.0f) << "only the current level's";
+}
+
+TEST_F(RenderTest, LodStepIsTheCoarserOfTheCapAndTheDistance) {
+  auto& q = e.GetService<Quality>();
+  SceneObject* car = e.CreateObject("Car");
+  auto* group = car->Add<LodGroup>();
+  group->distances = {10.0f, 40.0f};
+  auto* detail = e.CreateObject("Mirror", car)->Add<Renderer>();
+  detail->lodStep = 1;
+  auto* body = e.CreateObject("Body", car)->Add<Renderer>();
+  struct Case {
+    int level, cap;
+    float distance;
+    int step;
+  } cases[] = {
+      {2, 0, 5.0f, 0},    // near, no cap
+      {2, 0, 10.5f, 1},   // past the first distance (bias 0.7: 7 m)
+      {5, 0, 15.0f, 0},   // the top level's bias 2 keeps detail to 20 m
+      {5, 0, 85.0f, 2},
+      {2, 1, 5.0f, 1},    // the cap wins near by
+      {0, 2, 5.0f, 2},
+      {5, 1, 85.0f, 2},   // the distance wins far off
+  };
+  for (const Case& c : cases) {
+    q.SetLevel(c.level);
+    q.SetMaximumLodLevel(c.cap);
+    const Vec3 eye(0.0f, 0.0f, c.distance);
+    EXPECT_EQ(LodStepOf(*detail, eye, q), c.step) << c.level << " " << c.cap << " " << c.distance;
+    EXPECT_EQ(LodDrops(*detail, eye, q), c.step >= 1) << c.level << " " << c.cap << " " << c.distance;
+    EXPECT_FALSE(LodDrops(*body, eye, q)) << "a part that is not detail stays";
+  }
+  // Without a group the cap alone decides; a disabled group too.
+  group->SetEnabled(false);
+  q.SetLevel(2);
+  q.SetMaximumLodLevel(0);
+  EXPECT_FALSE(LodDrops(*detail, Vec3(0.0f, 0.0f, 500.0f), q));
+  q.SetMaximumLodLevel(1);
+  EXPECT_TRUE(LodDrops(*detail, Vec3(0.0f), q));
 }
 
 TEST_F(RenderTest, FogVisibilityByMode) {
