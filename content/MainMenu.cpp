@@ -3,7 +3,9 @@
 #include "content/MenuPictures.h"
 #include "content/ParkingMissions.h"
 #include "content/Props.h"
+#include "content/Scenery.h"
 #include "content/Scenes.h"
+#include "content/SettingsPanel.h"
 #include "content/StuntCourses.h"
 #include "content/UiKit.h"
 #include "garage/Garage_Customization.h"
@@ -183,6 +185,10 @@ void BuildShowroom(Manu_Handler& menu) {
   scenery.AddParts(parts, engine::Mat4(1.0f));
   scenery.Finish();
   props::MakeParkedCar(room, "ShowroomCar", {0.0f, 0.25f, 0.0f}, 215.0f, 1);
+  // A billboard against the back wall and a turning sign beside it, both facing the camera.
+  const Vec3 eye{4.6f, 2.3f, -5.6f};
+  const Vec3 board{-7.5f, 0.0f, 8.2f}, sign{8.5f, 0.0f, 6.5f};
+  AddMenuScenery(room, {board, BillboardYawFacing(board, eye)}, {sign, BillboardYawFacing(sign, eye)});
 
   SceneObject* key = e.CreateObject("ShowroomLight", room);
   key->GetTransform().SetEulerAngles({45.0f, 150.0f, 0.0f});
@@ -521,14 +527,12 @@ void BuildSettings(Manu_Handler& menu) {
   menu.Settings_Panel = root;
   SceneObject* header = ui::MakeFill(safe, "Settings_TopBar_ToEnable");
   menu.Settings_TopBar_ToEnable = header;
-  engine::Text* title = Label(header, "Title", "SETTINGS", ui::text_size::Heading, ui::At({0.0f, 1.0f}, {330.0f, -74.0f}, {600.0f, 100.0f}),
-                              ui::palette::Text, true);
-  title->alignment = engine::TextAlignment::MiddleLeft;
-  ui::KeepClear(title->Owner());
+  // The card (AddSettingsContent below) carries the screen's title; the header holds the way back.
   engine::Button* back = ui::MakeButton(header, "Settings_Back", "BACK", ui::At({1.0f, 1.0f}, {-130.0f, -74.0f}, {200.0f, kPlateSize.y}), false);
   ui::KeepClear(back->Owner());
   ui::OnClick(*back, &menu, &Manu_Handler::Settings_Back);
   menu.Settings_TopBar_ToDisable = ClosingVeil(root, "Settings_TopBar_ToDisable", false, true)->Owner();
+  AddSettingsContent(safe);  // the card between the header and the screen's foot
 }
 
 void BuildExit(Manu_Handler& menu) {

@@ -2,6 +2,7 @@
 
 #include "content/ArtKit.h"
 #include "content/Props.h"
+#include "content/Scenery.h"
 #include "modes/CheckPoint_Stunts.h"
 #include "modes/Clutch_Script.h"
 #include "modes/FinishPoint_Parkour.h"
@@ -282,6 +283,12 @@ void BuildStuntCourse(SceneObject& root, const StuntCourseLayout& l, int n) {
   engine::Text* readout = readoutObject ? readoutObject->Get<engine::Text>() : nullptr;
   for (size_t k = 0; k < l.checkpoints.size(); ++k) Checkpoint(course, mission, l.checkpoints[k], n, static_cast<int>(k), readout);
   Finish(course, l.finish);
+  // A billboard beside the start straight and one past the finish, each turned to the road.
+  {
+    const float side = (l.roads.empty() ? 10.0f : l.roads.front().width * 0.5f) + 3.0f;
+    const Vec3 start = l.start + Vec3(-side, 0.0f, 30.0f), finish = l.finish + Vec3(side, 0.0f, 12.0f);
+    AddStuntScenery({course, {start, BillboardYawFacing(start, l.start)}, {finish, BillboardYawFacing(finish, l.finish)}, {}});
+  }
   for (size_t k = 0; k < l.pickups.size(); ++k) Pickup(course, l.pickups[k], n, static_cast<int>(k));
   int platforms = 0;
   for (size_t k = 0; k < l.floors.size(); ++k) Floor(course, l.floors[k], n, static_cast<int>(k), platforms);
