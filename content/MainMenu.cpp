@@ -1,4 +1,5 @@
 #include "content/AdsObject.h"
+#include "content/DailyRewardsPanel.h"
 #include "content/LoaderPanel.h"
 #include "content/MenuPictures.h"
 #include "content/ParkingMissions.h"
@@ -253,7 +254,8 @@ void BuildMainScreen(Manu_Handler& menu, RateUsScreen& rate) {
   menu.RewardCoins = coins;
 
   // The round buttons down the right edge.
-  SceneObject* corner = ui::MakeColumn(bar, "CornerButtons", ui::At({1.0f, 1.0f}, {-109.0f, -299.0f}, {}), 16.0f)->Owner();
+  // Four buttons down the right edge (rate, settings, exit and the reward calendar's), under the wallet.
+  SceneObject* corner = ui::MakeColumn(bar, "CornerButtons", ui::At({1.0f, 1.0f}, {-109.0f, -352.0f}, {}), 16.0f)->Owner();
   ui::KeepClear(corner);
   engine::Ref<RateUsScreen> rateRef(&rate);
   ui::OnClick(*SmallCaption(ui::MakeButton(corner, "ShowRateUs", "RATE", ui::Centered({}, kCornerButton), false)), rateRef,
@@ -650,6 +652,15 @@ void BuildMainMenu(engine::Scene&) {
   BuildExit(*menu);
   BuildDemoInfo(*menu);
   BuildBlackout(*menu);
+  // The reward calendar over the menu's screens (it opens by itself when a reward waits); its
+  // button joins the top bar's column of corner buttons.
+  SceneObject* topBar = menu->MainTopBar_Panel.Get();
+  AddDailyRewards(topBar->Parent()->Parent(), topBar->FindDescendant("CornerButtons"));
+  if (SceneObject* open = topBar->FindDescendant("OpenDailyRewards")) {
+    open->Get<engine::UIRect>()->sizeDelta = kCornerButton;  // the size of the column's others
+    if (SceneObject* caption = open->FindChild("Caption")) caption->Get<engine::UIRect>()->sizeDelta = kCornerButton;
+    SmallCaption(open->Get<engine::Button>());
+  }
   BuildMusic();
   e.CreateObject("ExitScript")->Add<ExitScript>();
 }

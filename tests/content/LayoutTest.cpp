@@ -85,6 +85,10 @@ class ScreenLayout : public ::testing::Test {
     game_ = std::make_unique<Game>(o);
     std::string error;
     ASSERT_TRUE(game_->Setup(&error)) << error;
+    // A reward claimed an hour ago: the calendar stays shut, so the screens under test are the
+    // ones in front (the calendar's own layout is checked with its panel).
+    engine::Prefs().Set(keys::Reward_Claim_Datetime, std::string("2025-01-01 11:00:00"));
+    engine::Prefs().Set(keys::NextReward_Datetime, std::string("2025-01-02 11:00:00"));
     auto& network = E().GetService<ads::AdNetwork>();
     network.SetUnitFill(std::string(kUnit), true);
     network.SetLatency(0.0);

@@ -22,8 +22,14 @@ struct Outcome {
   std::string output;
 };
 
+// A reward claimed an hour before the runs' clock: the calendar stays shut over the menu.
+#define kRecentClaim                                                   \
+  "pref set Reward_Claim_Datetime string \"2025-01-01 11:00:00\"\n" \
+  "pref set NextReward_Datetime string \"2025-01-02 11:00:00\"\n"
+
+// Every run reads the same wall clock (the headless default), so the daily rewards repeat.
 Outcome Backlot(const std::string& args) {
-  std::string command = std::string("'") + BACKLOT_EXE + "' " + args + " 2>&1";
+  std::string command = std::string("'") + BACKLOT_EXE + "' --clock 2025-01-01T12:00:00 " + args + " 2>&1";
   Outcome run;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -126,7 +132,7 @@ TEST_F(ScreenshotTest, SplashAtFiveSecondsIsLegibleAndRepeatable) {
 
 TEST_F(ScreenshotTest, LoadingPanelAfterAClickIsLegibleAndRepeatable) {
   ScriptTwice("--start-scene MainMenu",
-              "pref set DemoInfo int 1\n"
+              "pref set DemoInfo int 1\n" kRecentClaim
               "frames 1\n"
               "click GoToEventSelection\n"
               "click ParkingEvents_Btn\n"
@@ -223,7 +229,7 @@ const ParkingShot kParkingShots[] = {
      "expect active MissionCompleteScreen true\n"},
     {"loading", "MainMenu",
      "ads none\n"
-     "pref set DemoInfo int 1\n"
+     "pref set DemoInfo int 1\n" kRecentClaim
      "frames 1\n"
      "click GoToEventSelection\n"
      "click ParkingEvents_Btn\n"
@@ -310,7 +316,7 @@ void MenuScreensAt(const char* size, TempFolder& out) {
   };
   {
     std::string script =
-        "pref set DemoInfo int 1\n"
+        "pref set DemoInfo int 1\n" kRecentClaim
         "pref set RatingCounter int 2\n"
         "pref set TotalCash int 2450\n"
         "pref set TotalDiamond int 7\n"
@@ -486,7 +492,7 @@ TEST_F(ScreenshotTest, BillboardMidTurnShowsTwoFacesOfEverySlat) {
 }
 
 TEST_F(ScreenshotTest, CalendarWaitingOnTheThirdDay) {
-  ScriptTwice("--start-scene DailyRewardsTest --clock 2025-01-01T12:00:00",
+  ScriptTwice("--start-scene DailyRewardsTest",
               "pref set Reward_Claim_Datetime string \"2024-12-31 10:00:00\"\n"
               "pref set NextReward_Datetime string \"2025-01-01 10:00:00\"\n"
               "pref set Next_Reward_Index int 2\n"
