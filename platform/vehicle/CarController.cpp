@@ -27,6 +27,8 @@ constexpr float kRollInfluence = 0.7f;
 constexpr float kStopShare = 0.9f;
 // The most a damper may take of the speed of the mass over its wheel in one step (see FindGround).
 constexpr float kDamperStepShare = 0.35f;
+// Steps over which the bump stop lifts a squeezed tyre back out of its squeeze, at the most.
+constexpr float kBumpLiftSteps = 2.0f;
 constexpr float kHoldSpeed = 0.5f;        // m/s: below this a car without throttle holds its brakes
 constexpr float kLockSpeed = 1.0f;        // m/s: below this the brakes hold instead of locking
 constexpr float kLimiterSpanKmh = 1.0f;   // the engine fades out over the last km/h before the limit
@@ -337,8 +339,16 @@ void CarController::FindGround(StepState& st) {
       const Vec3 relative = rb->PointVelocity(hit.point) - c.groundVelocity;
       const float closing = -glm::dot(relative, hit.normal);  // > 0 while the spring compresses
       float force = s.springRate * c.compression + damper * closing;
-      // The bump stop: the tyre is squeezed past the end of the travel.
-      if (hit.distance < w->Radius()) force += s.springRate * 10.0f * (w->Radius() - hit.distance);
+      // The bump stop: the tyre is squeezed past the end of the travel. It is stiff, but it
+      // pushes no harder than what stops the mass over the wheel closing within this step and
+      // lifts it out of the squeeze over a few steps: worked out once a step, a stiff stop
+      // throws the car up far faster than it came down once the step is long (a kerb at town
+      // speed, or a landing, at the low quality preset's 0.07 s).
+      if (const float squeeze = w->Radius() - hit.distance; squeeze > 0.0f) {
+        const float stiff = s.springRate * 10.0f * squeeze;
+        const float halt = carried * (closing * kStopShare + squeeze / (kBumpLiftSteps * st.dt)) / st.dt;
+        force += Clamp(halt, 0.0f, stiff);
+      }
       c.load = std::max(0.0f, force);
     } else {
       w->grounded_ = false;

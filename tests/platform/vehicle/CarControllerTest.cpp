@@ -458,6 +458,62 @@ TEST_F(VehicleTest, LandsOnItsWheelsAfterARampJump) {
   EXPECT_EQ(car->GroundedWheels(), 4);
 }
 
+// A kerb taken at town speed and a drop onto flat ground, at the normal step and at the long
+// fixed steps of the low quality presets: the squeezed suspension catches the car, it does not
+// throw it up. (A stiff stop worked out once per long step threw cars metres into the air.)
+struct JoltCase {
+  const char* name;
+  double step;
+  bool kerb;  // else a drop
+};
+class Jolts : public VehicleTest, public ::testing::WithParamInterface<JoltCase> {};
+
+TEST_P(Jolts, TheSuspensionCatchesTheCarWithoutThrowingItUp) {
+  const JoltCase c = GetParam();
+  e.GetTime().SetFixedStep(c.step);
+  Ground();
+  constexpr float kKerb = 0.15f;
+  if (c.kerb) Wall("Pavement", Vec3(0.0f, kKerb * 0.5f, 40.0f), Vec3(20.0f, kKerb, 20.0f));  // from z = 30 on
+  CarSetup setup = CityTuning(200);
+  setup.mass = 1620.0f;
+  CarController* car = Car(setup, Vec3(0.0f, c.kerb ? 0.05f : 3.0f, 0.0f));
+  RigidBody* body = car->Body();
+  auto step = [&] { e.Frame(c.step); };
+  if (c.kerb) {
+    // Rolled up to the kerb at 32 km/h.
+    for (int i = 0; i * c.step < 0.5; ++i) step();
+    body->SetVelocity(Vec3(0.0f, 0.0f, 32.0f / 3.6f));
+    while (Pos(car).z < 26.0f) {
+      car->SetThrottle(car->SpeedKmh() < 32.0f ? 0.4f : 0.0f);
+      step();
+    }
+  }
+  // From the kerb's face, or from the first touch of the ground, on.
+  const float floor = c.kerb ? kKerb : 0.0f;
+  float fastestUp = 0.0f, highest = -1.0f, lowestUp = 1.0f;
+  bool caught = false;
+  for (int i = 0; i * c.step < 3.0; ++i) {
+    step();
+    caught = caught || (c.kerb ? Pos(car).z > 30.0f - 2.0f : car->GroundedWheels() > 0);
+    if (!caught) continue;
+    fastestUp = std::max(fastestUp, body->Velocity().y);
+    lowestUp = std::min(lowestUp, car->GetTransform().Up().y);
+    if (!c.kerb || Pos(car).z > 33.0f) highest = std::max(highest, Pos(car).y - floor);
+  }
+  EXPECT_LT(fastestUp, 2.5f) << "m/s upwards";
+  EXPECT_LT(highest, 0.15f) << "m above its ground";
+  EXPECT_GT(lowestUp, 0.95f);
+  EXPECT_EQ(car->GroundedWheels(), 4);
+  if (c.kerb) {
+    EXPECT_GT(Pos(car).z, 40.0f) << "rolled on over the kerb";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, Jolts,
+                         ::testing::Values(JoltCase{"KerbAt20ms", 0.02, true}, JoltCase{"KerbAt70ms", 0.07, true},
+                                           JoltCase{"DropAt20ms", 0.02, false}, JoltCase{"DropAt70ms", 0.07, false}),
+                         CaseName());
+
 // --- wheels -----------------------------------------------------------------------------------
 
 TEST_F(VehicleTest, WheelsComeInAFixedOrderAndByName) {
