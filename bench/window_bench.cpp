@@ -26,6 +26,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/vehicle/Autopilot.h"
 #include "platform/vehicle/CarController.h"
+#include "settings/AdaptiveQuality.h"
 #include "shell/PrefKeys.h"
 
 #include <benchmark/benchmark.h>
@@ -94,6 +95,12 @@ void WindowParking(benchmark::State& state) {
         why = e.GetService<engine::EventSystem>().Click(*button->Get<engine::Button>());
     }
     if (!why.empty()) return state.SkipWithError(("EngineStart_Btn: " + why).c_str());
+    // The case under test holds: the scene's adaptive quality would move the level, and its start
+    // puts parking at the lowest level whatever was chosen.
+    if (auto* adaptive = backlot::AdaptiveQuality::instance.Get()) adaptive->SetEnabled(false);
+    quality.SetLevel(level);
+    quality.SetShadows(shadows);
+    quality.SetAntiAliasing(samples);
     auto* manager = backlot::Parking_Missions_Manager::instance.Get();
     engine::CarController* car = manager ? manager->car_Controller.Get() : nullptr;
     engine::SceneObject* spot = e.Find("ParkingSpot_1");
