@@ -4,6 +4,7 @@
 #include "content/ArtKit.h"
 #include "content/Gameplay_Parking.h"
 #include "content/LoaderPanel.h"
+#include "content/Scenery.h"
 #include "content/Scenes.h"
 #include "content/StuntCourse.h"
 #include "content/UiKit.h"
@@ -272,6 +273,7 @@ void BuildStunts(engine::Scene&) {
   controller->FinishPoint_Music = win;
   controller->FailedAudio = failed;
 
+  AddMiniMap(nullptr, 0.17f);  // under the view and pause buttons
   AddLoader();
 }
 
