@@ -8,6 +8,8 @@
 #include <stb_image.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <set>
 
 namespace backlot::window::testing {
@@ -110,6 +112,40 @@ void WindowSuite::Show(std::function<void()> build, int frames) {
 
 void WindowSuite::Frames(int n) {
   for (int i = 0; i < n; ++i) front_->Frame(1.0 / 60);
+}
+
+std::string ReadFile(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void ExpectLikeReference(const std::string& file, const std::string& name) {
+  std::string reference = std::string(BACKLOT_WINDOW_REFERENCES) + "/" + name;
+  if (std::getenv("BACKLOT_UPDATE_REFERENCES")) {
+    std::ofstream(reference, std::ios::binary) << ReadFile(file);
+    GTEST_SKIP() << "wrote " << reference;
+  }
+  Picture shot, ref;
+  ASSERT_TRUE(LoadPng(file, shot)) << file;
+  ASSERT_TRUE(LoadPng(reference, ref)) << "missing reference " << reference << " (BACKLOT_UPDATE_REFERENCES=1 makes it)";
+  ASSERT_EQ(shot.width, ref.width);
+  ASSERT_EQ(shot.height, ref.height);
+  double total = 0;
+  size_t far = 0;
+  for (size_t i = 0; i < shot.rgba.size(); i += 4) {
+    int worst = 0;
+    for (size_t c = 0; c < 3; ++c) {
+      int d = std::abs(static_cast<int>(shot.rgba[i + c]) - static_cast<int>(ref.rgba[i + c]));
+      total += d;
+      worst = std::max(worst, d);
+    }
+    far += worst > 64;
+  }
+  size_t pixels = shot.rgba.size() / 4;
+  EXPECT_LT(total / static_cast<double>(pixels * 3), 2.0) << name;
+  EXPECT_LT(static_cast<double>(far), 0.005 * static_cast<double>(pixels)) << name;
 }
 
 }  // namespace backlot::window::testing

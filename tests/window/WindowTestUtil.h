@@ -41,6 +41,11 @@ Rgb PixelAt(const Picture& p, int x, int y);
 std::pair<int, int> LumaRange(const Picture& p, int x0, int y0, int x1, int y1);
 int DistinctColors(const Picture& p);
 bool LoadPng(const std::string& file, Picture& out);
+std::string ReadFile(const std::string& file);
+// The picture in `file` against tests/window/reference/`name`: the same size, on average within 2
+// levels per channel, and under 0.5 % of the pixels off by more than 64 in any channel (rendering
+// may differ in a few edge pixels). BACKLOT_UPDATE_REFERENCES=1 rewrites the reference instead.
+void ExpectLikeReference(const std::string& file, const std::string& name);
 
 // One game in a 320x180 window for a whole suite; each test builds its own scene in it.
 class WindowSuite : public ::testing::Test {
