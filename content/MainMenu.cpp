@@ -1,6 +1,7 @@
 #include "content/AdsObject.h"
 #include "content/DailyRewardsPanel.h"
 #include "content/LoaderPanel.h"
+#include "content/MainMenuGarage.h"
 #include "content/MenuPictures.h"
 #include "content/ParkingMissions.h"
 #include "content/Props.h"
@@ -652,6 +653,7 @@ void BuildMainMenu(engine::Scene&) {
   BuildExit(*menu);
   BuildDemoInfo(*menu);
   BuildBlackout(*menu);
+  AddGarageScreens(*menu);
   // The reward calendar over the menu's screens (it opens by itself when a reward waits); its
   // button joins the top bar's column of corner buttons.
   SceneObject* topBar = menu->MainTopBar_Panel.Get();
