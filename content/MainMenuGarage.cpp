@@ -44,7 +44,7 @@ constexpr Vec2 kCarEntry{230.0f, 128.0f};       // one car of the list
 constexpr float kCarEntryGap = 14.0f;
 constexpr Vec2 kHubEntry{180.0f, 160.0f};       // one of the hub's seven entries
 constexpr float kInfoWidth = 560.0f;            // the car's card on the right
-constexpr float kBarWidth = 250.0f;
+constexpr float kBarWidth = 220.0f;
 
 // Upgrade kind icons, drawn here.
 constexpr const char* kSpeedIcon = "Upgrade_Speed";
@@ -210,11 +210,11 @@ struct StatRow {
 };
 
 StatRow Stat(SceneObject* card, const char* caption, const char* barName, const char* valueName) {
-  constexpr float kRow = kInfoWidth - 40.0f;  // caption 140, gap, bar, gap, value 90
+  constexpr float kRow = kInfoWidth - 40.0f;  // caption 175, gap, bar, gap, value 90
   SceneObject* row = ui::MakeRect(card, fmt::format("{}Row", barName), ui::Centered({}, {kRow, 54.0f}));
-  Label(row, "Caption", caption, ui::text_size::Caption, ui::At({0.0f, 0.5f}, {70.0f, 0.0f}, {140.0f, 44.0f}), ui::palette::TextMuted, true)
+  Label(row, "Caption", caption, ui::text_size::Caption, ui::At({0.0f, 0.5f}, {87.5f, 0.0f}, {175.0f, 44.0f}), ui::palette::TextMuted, true)
       ->alignment = engine::TextAlignment::MiddleLeft;
-  engine::Slider* bar = ui::MakeProgressBar(row, barName, ui::At({0.0f, 0.5f}, {160.0f + kBarWidth * 0.5f, 0.0f}, {kBarWidth, 22.0f}));
+  engine::Slider* bar = ui::MakeProgressBar(row, barName, ui::At({0.0f, 0.5f}, {190.0f + kBarWidth * 0.5f, 0.0f}, {kBarWidth, 22.0f}));
   bar->SetRange(0.0f, 100.0f);
   bar->SetValueWithoutNotify(0.0f);
   engine::Text* value = Label(row, valueName, "0%", ui::text_size::Caption, ui::At({1.0f, 0.5f}, {-45.0f, 0.0f}, {90.0f, 44.0f}),
@@ -519,7 +519,7 @@ engine::Button* UpgradeTab(SceneObject* column, const char* name, const char* ca
   SceneObject* face = ui::MakeRect(o, "Face", ui::Centered({}, {346.0f, 116.0f}));
   face->Add<ui::PanelLook>()->dropShadow = false;
   face->Add<engine::Image>(ui::palette::Panel)->raycastTarget = false;
-  Label(face, "Caption", caption, ui::text_size::Body, ui::At({0.0f, 0.5f}, {120.0f, 0.0f}, {210.0f, 60.0f}), ui::palette::Text, true)
+  Label(face, "Caption", caption, ui::text_size::Caption, ui::At({0.0f, 0.5f}, {120.0f, 0.0f}, {210.0f, 60.0f}), ui::palette::Text, true)
       ->alignment = engine::TextAlignment::MiddleLeft;
   *bonus = Label(face, bonusName, "+2", ui::text_size::Body, ui::At({1.0f, 0.5f}, {-60.0f, 0.0f}, {100.0f, 60.0f}), ui::palette::Accent, true);
   (*bonus)->alignment = engine::TextAlignment::MiddleRight;
@@ -607,9 +607,9 @@ void BuildUpgrades(Manu_Handler& menu) {
   infoBg->raycastTarget = false;
   upgrades->UpgradeInfo_Bg = infoBg->Owner();
   upgrades->UpgradeBtninfo_Text = Label(infoBg->Owner(), "UpgradeBtninfo_Text", "", ui::text_size::Caption,
-                                        ui::At({0.0f, 0.5f}, {170.0f, 0.0f}, {320.0f, 60.0f}), ui::palette::Text, true);
-  Label(infoBg->Owner(), "Diamond", "\u25C6", ui::text_size::Caption, ui::At({1.0f, 0.5f}, {-150.0f, 0.0f}, {40.0f, 60.0f}), ui::palette::Accent, true);
-  upgrades->UpgradingPrice = Label(infoBg->Owner(), "UpgradingPrice", "", ui::text_size::Body, ui::At({1.0f, 0.5f}, {-70.0f, 0.0f}, {110.0f, 60.0f}),
+                                        ui::At({0.0f, 0.5f}, {195.0f, 0.0f}, {370.0f, 60.0f}), ui::palette::Text, true);
+  Label(infoBg->Owner(), "Diamond", "\u25C6", ui::text_size::Caption, ui::At({1.0f, 0.5f}, {-118.0f, 0.0f}, {36.0f, 60.0f}), ui::palette::Accent, true);
+  upgrades->UpgradingPrice = Label(infoBg->Owner(), "UpgradingPrice", "", ui::text_size::Body, ui::At({1.0f, 0.5f}, {-52.0f, 0.0f}, {88.0f, 60.0f}),
                                    ui::palette::Accent, true);
   SceneObject* maxed = Hidden(ui::MakeRect(card, "UpgradedToMax", ui::Centered({}, {560.0f, 100.0f})));
   upgrades->UpgradedToMax = maxed;
