@@ -224,6 +224,28 @@ OrbitDragArea* DragArea() {
   return area->Add<OrbitDragArea>();
 }
 
+// The developer scene's switch between the garage camera and the car-unlocked camera.
+class GarageCamTestViews : public engine::Component {
+ public:
+  engine::Ref<SceneObject> GarageCam, CarUnlockedCam;
+  void UnlockedView() {
+    if (SceneObject* o = GarageCam.Get()) o->Hide();
+    if (SceneObject* o = CarUnlockedCam.Get()) o->Show();
+  }
+  void GarageView() {
+    if (SceneObject* o = CarUnlockedCam.Get()) o->Hide();
+    if (SceneObject* o = GarageCam.Get()) o->Show();
+  }
+  void ListReferences(engine::ReferenceList& refs) override {
+    refs.Add("GarageCam", GarageCam);
+    refs.Add("CarUnlockedCam", CarUnlockedCam);
+  }
+  void BindHandlers(engine::HandlerTable& table) override {
+    table.Add("UnlockedView", &GarageCamTestViews::UnlockedView);
+    table.Add("GarageView", &GarageCamTestViews::GarageView);
+  }
+};
+
 }  // namespace
 
 Showroom BuildShowroomRoom() {
@@ -311,6 +333,9 @@ void BuildGarageCamTest(engine::Scene&) {
   ConnectShowroom(s, *browser);
   s.RendererCam->Hide();
   s.GarageCam->Show();
+  auto* views = e.CreateObject("GarageCamTestViews")->Add<GarageCamTestViews>();
+  views->GarageCam = s.GarageCam;
+  views->CarUnlockedCam = s.CarUnlockedCam;
 }
 
 }  // namespace backlot::content
