@@ -8,6 +8,7 @@
 #include "content/Scenery.h"
 #include "content/Scenes.h"
 #include "content/SettingsPanel.h"
+#include "content/Showroom.h"
 #include "content/StuntCourses.h"
 #include "content/UiKit.h"
 #include "garage/Garage_Customization.h"
@@ -172,60 +173,6 @@ class PageCounter : public engine::Component {
     if (s && text) text->text = fmt::format("{} / {}", s->CurrentPage() + 1, s->pageCount);
   }
 };
-
-// --- the showroom behind the main screen ----------------------------------------------------------------
-
-void BuildShowroom(Manu_Handler& menu) {
-  engine::Engine& e = engine::Eng();
-  SceneObject* room = e.CreateObject("Showroom");
-
-  props::StaticScenery scenery(room, "ShowroomScenery");
-  props::PropMesh parts;
-  parts.Box(art::Surface::Concrete, {0.0f, -0.05f, 0.0f}, {40.0f, 0.1f, 40.0f});
-  parts.Frustum(art::Surface::Metal, {0.0f, 0.0f, 0.0f}, 0.0f, 0.25f, 3.4f, 3.3f, 32);
-  parts.Box(art::Surface::Building, {0.0f, 4.0f, 9.0f}, {30.0f, 8.0f, 0.4f});
-  scenery.AddParts(parts, engine::Mat4(1.0f));
-  scenery.Finish();
-  props::MakeParkedCar(room, "ShowroomCar", {0.0f, 0.25f, 0.0f}, 215.0f, 1);
-  // A billboard against the back wall and a turning sign beside it, both facing the camera.
-  const Vec3 eye{4.6f, 2.3f, -5.6f};
-  const Vec3 board{-7.5f, 0.0f, 8.2f}, sign{8.5f, 0.0f, 6.5f};
-  AddMenuScenery(room, {board, BillboardYawFacing(board, eye)}, {sign, BillboardYawFacing(sign, eye)});
-
-  SceneObject* key = e.CreateObject("ShowroomLight", room);
-  key->GetTransform().SetEulerAngles({45.0f, 150.0f, 0.0f});
-  auto* light = key->Add<engine::Light>();
-  light->type = engine::LightType::Directional;
-  light->intensity = 1.1f;
-  light->shadows = true;
-
-  // Where the garage camera looks for each part of the car.
-  auto focus = [&](const char* name, Vec3 at) {
-    SceneObject* p = e.CreateObject(name, room);
-    p->GetTransform().SetPosition(at);
-    return p;
-  };
-  menu.vehicle = focus("vehicle", {0.0f, 0.8f, 0.0f});
-  menu.rims = focus("rims", {-0.9f, 0.45f, 1.3f});
-  menu.spoiler = focus("spoiler", {0.0f, 1.3f, -2.0f});
-  menu.skooper = focus("skooper", {0.0f, 1.2f, 1.0f});
-  menu.smoke = focus("smoke", {0.6f, 0.3f, -2.2f});
-
-  auto camera = [&](const char* name, Vec3 at, Vec3 euler, bool on) {
-    SceneObject* c = e.CreateObject(name, room);
-    c->GetTransform().SetPosition(at);
-    c->GetTransform().SetEulerAngles(euler);
-    auto* cam = c->Add<engine::Camera>();
-    cam->fieldOfView = 42.0f;
-    if (!on) c->Hide();
-    return c;
-  };
-  menu.RendererCam = camera("RendererCam", {4.6f, 2.3f, -5.6f}, {14.0f, -40.0f, 0.0f}, true);
-  menu.RendererCam->SetTag(engine::Camera::MainCameraTag);
-  menu.GarageCam = camera("GarageCam", {3.5f, 1.6f, -4.5f}, {10.0f, -38.0f, 0.0f}, false);
-  menu.GarageCam->SetTag("GarageCam");
-  menu.CarUnlockedCam = camera("CarUnlockedCam", {0.0f, 1.8f, -6.5f}, {10.0f, 0.0f, 0.0f}, false);
-}
 
 // --- the main screen ---------------------------------------------------------------------------------
 
@@ -643,7 +590,7 @@ void BuildMainMenu(engine::Scene&) {
   SceneObject* controller = e.CreateObject("Manu_Handler");
   auto* menu = controller->Add<Manu_Handler>();
 
-  BuildShowroom(*menu);
+  const Showroom room = AddShowroom(*menu);
   RateUsScreen* rate = BuildRatePrompt(*menu);
   BuildMainScreen(*menu, *rate);
   BuildSelection(*menu, static_cast<int>(LoadedParkingMissions().size()), static_cast<int>(LoadedStuntCourses().size()));
@@ -653,7 +600,8 @@ void BuildMainMenu(engine::Scene&) {
   BuildExit(*menu);
   BuildDemoInfo(*menu);
   BuildBlackout(*menu);
-  AddGarageScreens(*menu);
+  // The showroom's zones and door buttons ask the car browser for the car on show.
+  ConnectShowroom(room, *AddGarageScreens(*menu));
   // The reward calendar over the menu's screens (it opens by itself when a reward waits); its
   // button joins the top bar's column of corner buttons.
   SceneObject* topBar = menu->MainTopBar_Panel.Get();

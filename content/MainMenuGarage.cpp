@@ -621,26 +621,14 @@ void BuildUpgrades(Manu_Handler& menu) {
 
 }  // namespace
 
-void AddGarageScreens(Manu_Handler& menu) {
+VehicleSelection* AddGarageScreens(Manu_Handler& menu) {
   engine::Engine& e = engine::Eng();
   cars::EnsureGarageHolder();
 
-  // The garage camera is the main camera while it is on; the small body under it is what the
-  // part-button zones around the car notice.
-  if (SceneObject* cam = menu.GarageCam.Get()) {
-    cam->SetTag(engine::Camera::MainCameraTag);
+  // The garage camera (its tag, its trigger body and its orbit come with the showroom) starts at
+  // the main screen's zoom.
+  if (SceneObject* cam = menu.GarageCam.Get())
     if (auto* camera = cam->Get<engine::Camera>()) camera->fieldOfView = Manu_Handler::kGarageFOV;
-    SceneObject* body = e.CreateObject("GarageCamTrigger", cam);
-    body->SetTag("GarageCam");
-    engine::RigidBodySetup kinematic;
-    kinematic.isKinematic = true;
-    kinematic.useGravity = false;
-    body->Add<engine::RigidBody>(kinematic);
-    body->Add<engine::BoxCollider>(Vec3(0.3f))->SetTrigger(true);
-  }
-  // The real cars take the place of the showroom's parked stand-in.
-  if (SceneObject* room = menu.vehicle ? menu.vehicle->Parent() : nullptr)
-    if (SceneObject* standIn = room->FindChild("ShowroomCar")) standIn->Hide();
 
   auto* browser = e.CreateObject("VehicleSelection")->Add<VehicleSelection>();
   browser->Vehicles = BuildCars();
@@ -659,6 +647,7 @@ void AddGarageScreens(Manu_Handler& menu) {
       button->interactable = true;
       ui::OnClick(*button, &menu, &Manu_Handler::Garage_Btn);
     }
+  return browser;
 }
 
 }  // namespace backlot::content

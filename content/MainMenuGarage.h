@@ -4,12 +4,13 @@
 // views, the car information and the upgrade screen, filled into the screens the menu made.
 namespace backlot {
 class Manu_Handler;
+class VehicleSelection;
 }
 
 namespace backlot::content {
 
 // After the menu's screens and the showroom exist: builds the garage into them and wires the
-// garage handlers of `menu`.
-void AddGarageScreens(Manu_Handler& menu);
+// garage handlers of `menu`. Returns the car browser.
+VehicleSelection* AddGarageScreens(Manu_Handler& menu);
 
 }  // namespace backlot::content

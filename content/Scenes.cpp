@@ -4,6 +4,7 @@
 #include "content/Gameplay_City.h"
 #include "content/Scenery.h"
 #include "content/SettingsPanel.h"
+#include "content/Showroom.h"
 #include "content/TestTrack.h"
 #include "content/TrafficFixture.h"
 
@@ -80,6 +81,7 @@ void RegisterScenes(engine::Engine& engine) {
   RegisterSceneryTemplates(engine);
   engine.RegisterScene(kDailyRewardsTestScene, BuildDailyRewardsTest);
   engine.RegisterScene(kSceneryTestScene, BuildSceneryTest);
+  engine.RegisterScene("GarageCamTest", WithGarage(BuildGarageCamTest));
 }
 
 }  // namespace backlot::content

@@ -2,6 +2,7 @@
 // hub and its seven screens, the inspection view, the car information, the upgrades, the main
 // camera's zoom that goes with every screen change and the delay before the statistic bars rise.
 #include "garage/Garage_Customization.h"
+#include "garage/UltimateGarageCam.h"
 #include "garage/Upgrades_Manager.h"
 #include "garage/VehicleComplete_info.h"
 #include "garage/VehicleData.h"
@@ -54,18 +55,16 @@ void HideVehicleButtonTicks() {
 
 // The garage camera's glide back to its orbit.
 void GlideHome() {
-  // joins when UltimateGarageCam exists: if (auto* c = UltimateGarageCam::instance.Get()) c->InitialPosition();
+  if (auto* c = UltimateGarageCam::instance.Get()) c->InitialPosition();
 }
 
 // What the garage camera orbits and looks at.
 void FocusOn(const engine::Ref<engine::SceneObject>& target) {
-  (void)target;
-  // joins when UltimateGarageCam exists: if (auto* c = UltimateGarageCam::instance.Get()) c->MainTarget = target;
+  if (auto* c = UltimateGarageCam::instance.Get()) c->MainTarget = target;
 }
 
 void AutoRotate(bool on) {
-  (void)on;
-  // joins when UltimateGarageCam exists: if (auto* c = UltimateGarageCam::instance.Get()) c->isAuomated = on;
+  if (auto* c = UltimateGarageCam::instance.Get()) c->isAuomated = on;
 }
 
 void StopCamAnimation() {

@@ -1,11 +1,14 @@
 #include "shell/MenuWidgets.h"
 
 #include "garage/Garage_Customization.h"
+#include "garage/VehicleParts.h"
+#include "garage/VehicleSelection.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Randomness.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
+#include "platform/physics/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/Controls.h"
@@ -86,6 +89,12 @@ void CanvasGarage_3D::OnFrame() {
   engine::SceneObject* t = target.Get();
   engine::Camera* cam = camera.Get();
   engine::UIRect* rect = rect_.Get();
+  // Its camera switched off (the garage closed while the button was up): the button has no place
+  // on screen; its zone shows it again when the camera comes back inside.
+  if (cam && !cam->IsLive()) {
+    Owner()->Hide();
+    return;
+  }
   if (!t || !cam || !rect) return;
   engine::Canvas* canvas = rect->GetCanvas();
   if (!canvas) return;
@@ -97,6 +106,33 @@ void CanvasGarage_3D::OnFrame() {
 void CanvasGarage_3D::ListReferences(engine::ReferenceList& refs) {
   refs.Add("camera", camera);
   refs.Add("target", target);
+}
+
+// --- Canvas3D_Trigger ---------------------------------------------------------------------------------
+
+void Canvas3D_Trigger::CameraAt(engine::Collider& other, bool inside) {
+  if (!other.Owner()->CompareTag(kCameraTag)) return;
+  engine::SceneObject* shown = button.Get();
+  const VehicleSelection* browser = vehicleSelection.Get();
+  if (!shown || !browser || browser->carindex < 0 || static_cast<size_t>(browser->carindex) >= browser->Vehicles.size()) return;
+  const engine::SceneObject* car = browser->Vehicles[static_cast<size_t>(browser->carindex)].Get();
+  const VehicleParts* parts = car ? car->Get<VehicleParts>() : nullptr;
+  if (!parts) return;
+  const std::pair<bool, const engine::Ref<engine::SceneObject>*> served[] = {
+      {leftdoor, &parts->leftDoor}, {rightdoor, &parts->rightDoor}, {hood, &parts->hood}, {trunk, &parts->trunk}};
+  for (auto [flag, part] : served)
+    if (flag && *part) {
+      shown->SetActive(inside);
+      return;
+    }
+}
+
+void Canvas3D_Trigger::OnTriggerEnter(engine::Collider& other) { CameraAt(other, true); }
+void Canvas3D_Trigger::OnTriggerLeave(engine::Collider& other) { CameraAt(other, false); }
+
+void Canvas3D_Trigger::ListReferences(engine::ReferenceList& refs) {
+  refs.Add("button", button);
+  refs.Add("vehicleSelection", vehicleSelection);
 }
 
 // --- Music_Handler ------------------------------------------------------------------------------------

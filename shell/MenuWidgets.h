@@ -16,6 +16,7 @@ namespace engine {
 class AudioClip;
 class AudioSource;
 class Camera;
+class Collider;
 class Image;
 class SceneObject;
 class Text;
@@ -23,6 +24,8 @@ class UIRect;
 }  // namespace engine
 
 namespace backlot {
+
+class VehicleSelection;
 
 // The wallet, shown from the garage singleton's copies (so only in the menu scene).
 class ShowCash : public engine::Component {
@@ -53,7 +56,8 @@ class DisbaleEnableImg : public engine::Component {
   void BindHandlers(engine::HandlerTable& table) override;
 };
 
-// Keeps its own rectangle on the screen point of `target` as `camera` sees it.
+// Keeps its own rectangle on the screen point of `target` as `camera` sees it; hides its object
+// while that camera is off.
 class CanvasGarage_3D : public engine::Component {
  public:
   engine::Ref<engine::Camera> camera;
@@ -65,6 +69,26 @@ class CanvasGarage_3D : public engine::Component {
 
  private:
   engine::Ref<engine::UIRect> rect_;
+};
+
+// A zone on the garage camera's orbit: while the camera (its body tagged "GarageCam") is inside,
+// the zone shows its part button, when the car on show has the part the zone serves.
+class Canvas3D_Trigger : public engine::Component {
+ public:
+  static constexpr const char* kCameraTag = "GarageCam";
+
+  engine::Ref<engine::SceneObject> button;         // the part button shown and hidden
+  engine::Ref<VehicleSelection> vehicleSelection;  // the car browser; nothing happens while empty
+  // Which part the zone serves; the first set, in this order, counts.
+  bool leftdoor = false, rightdoor = false, hood = false, trunk = false;
+
+  void ListReferences(engine::ReferenceList& refs) override;
+  void OnTriggerEnter(engine::Collider& other) override;
+  void OnTriggerLeave(engine::Collider& other) override;
+
+ private:
+  // The camera came in (true) or left: show or hide the button when the car has the part.
+  void CameraAt(engine::Collider& other, bool inside);
 };
 
 // Plays one of its tunes, picked at random, when its scene starts.

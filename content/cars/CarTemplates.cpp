@@ -1,9 +1,11 @@
 // Car and wheel templates built from primitives.
 #include "content/cars/Garage.h"
 #include "content/cars/ReverseLights.h"
+#include "garage/Door.h"
 #include "garage/TireWidth.h"
 #include "garage/VehicleCustomization.h"
 #include "garage/VehicleDataManager.h"
+#include "garage/VehicleParts.h"
 #include "garage/VehicleRecords.h"
 #include "garage/Vehicle_Elements.h"
 #include "modes/CarAudioMixer.h"
@@ -233,6 +235,22 @@ SceneObject* Door(SceneObject* body, const char* name, int side, float front, fl
   return hinge;
 }
 
+// The garage opens a part about one local axis (x, y or z) to `openAngle` degrees, with a sound.
+void Opens(SceneObject* part, int axis, float openAngle) {
+  auto* d = part->Add<backlot::Door>();
+  d->door = part;
+  d->RotateOnAngleX = axis == 0;
+  d->RotateOnAngleY = axis == 1;
+  d->RotateOnAngleZ = axis == 2;
+  d->rotationAngleX = axis == 0 ? openAngle : 0.0f;
+  d->rotationAngleY = axis == 1 ? openAngle : 0.0f;
+  d->rotationAngleZ = axis == 2 ? openAngle : 0.0f;
+  auto& clips = engine::Eng().GetService<engine::AudioClips>();
+  d->doorOpen = clips.Get("click");
+  d->doorClose = clips.Get("click_back");
+  d->doorSound = part->Add<engine::AudioSource>();
+}
+
 }  // namespace
 
 engine::CarSetup ControllerSetup(const CarTuning& t) {
@@ -332,8 +350,8 @@ engine::CarController* BuildCar(SceneObject& root, int carIndex, std::shared_ptr
 
   // Doors: two, or four on the longer cabins.
   const float doorSpan = std::max(0.6f, l.cabinLength * (l.doors == 4 ? 0.5f : 0.75f));
-  Door(body, "Door_FL", -1, cabinFront, doorSpan, f, f.roof, paint);
-  Door(body, "Door_FR", 1, cabinFront, doorSpan, f, f.roof, paint);
+  SceneObject* doorFL = Door(body, "Door_FL", -1, cabinFront, doorSpan, f, f.roof, paint);
+  SceneObject* doorFR = Door(body, "Door_FR", 1, cabinFront, doorSpan, f, f.roof, paint);
   if (l.doors == 4) {
     Door(body, "Door_RL", -1, cabinFront - doorSpan, doorSpan * 0.9f, f, f.roof, paint);
     Door(body, "Door_RR", 1, cabinFront - doorSpan, doorSpan * 0.9f, f, f.roof, paint);
@@ -430,6 +448,24 @@ engine::CarController* BuildCar(SceneObject& root, int carIndex, std::shared_ptr
     Scoop(hood, car.scoops[i], static_cast<int>(i), l.hoodLength, paint);
     custom->Skoopers.push_back(hood->FindChild(fmt::format("Skooper_{}", i)));
   }
+
+  // The garage's opening parts: the front doors swing out 60 degrees about their front edges, the
+  // hood tilts up 50 about its rear edge and the trunk 55 about its front edge.
+  Opens(doorFL, 1, 60.0f);
+  Opens(doorFR, 1, -60.0f);
+  Opens(hood, 0, -50.0f);
+  Opens(trunk, 0, 55.0f);
+  auto* parts = root.Add<VehicleParts>();
+  // The buttons follow the middle of each panel (a point that swings with it).
+  const float doorMid = (f.gap + f.waist) * 0.5f;
+  parts->leftDoor = Group(doorFL, "ButtonPoint", {0, doorMid, -doorSpan * 0.5f});
+  parts->rightDoor = Group(doorFR, "ButtonPoint", {0, doorMid, -doorSpan * 0.5f});
+  parts->hood = Group(hood, "ButtonPoint", {0, 0.05f, l.hoodLength * 0.5f});
+  parts->trunk = Group(trunk, "ButtonPoint", {0, 0.05f, -l.trunkLength * 0.5f});
+  parts->leftDoorModel = doorFL;
+  parts->rightDoorModel = doorFR;
+  parts->hoodModel = hood;
+  parts->trunkModel = trunk;
 
   auto* elements = root.Add<Vehicle_Elements>();
   elements->Front_Flares = frontFlares;

@@ -46,6 +46,21 @@ constexpr Exception kExceptions[] = {
     {"CheckPoint_Stunts", "DestinationTrigger", "every checkpoint measures to its course's FinishLine"},
     {"VehicleSelection", "Vehicles", "the showroom's cars keep their templates' names, Car_0 .. Car_7"},
     {"VehicleSelection", "CurrentActiveVehicle", "the car on show is one of the showroom's Car_N"},
+    {"UltimateGarageCam", "MainTarget", "the garage camera looks at the menu's focus points (vehicle, rims, ...)"},
+    {"DragMouseOrbitAutomated", "target", "the car-unlocked camera circles the menu's `vehicle` focus point"},
+    {"CanvasGarage_3D", "camera", "the part buttons follow the car through the garage's camera, GarageCam"},
+    {"CanvasGarage_3D", "target", "set by the car on show: a ButtonPoint on one of its opening parts"},
+    {"Canvas3D_Trigger", "button", "a zone shows one of the part buttons (leftDoorButton, ...)"},
+    {"Canvas3D_Trigger", "vehicleSelection", "the garage's car browser, VehicleSelection"},
+    {"DoorsHandler", "vehicleSelection", "the garage's car browser, VehicleSelection"},
+    {"VehicleParts", "leftDoor", "a car's opening parts are Door_FL, Door_FR, Hood and Trunk; buttons follow their ButtonPoint"},
+    {"VehicleParts", "rightDoor", "as leftDoor"},
+    {"VehicleParts", "hood", "as leftDoor"},
+    {"VehicleParts", "trunk", "as leftDoor"},
+    {"VehicleParts", "leftDoorModel", "the swinging part itself: Door_FL"},
+    {"VehicleParts", "rightDoorModel", "the swinging part itself: Door_FR"},
+    {"VehicleParts", "hoodModel", "the swinging part itself: Hood"},
+    {"VehicleParts", "trunkModel", "the swinging part itself: Trunk"},
 };
 
 bool Excepted(std::string_view type, std::string_view field) {
