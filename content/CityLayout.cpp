@@ -107,6 +107,25 @@ std::vector<engine::Vec3> Places(const ContentObject& top, const CityLayout& l, 
   return out;
 }
 
+// Each camera on a lane, with its run-up behind it and straight road on past it, and far enough
+// from the others.
+std::vector<CitySpeedCamera> SpeedCameras(const ContentObject& top, const CityLayout& l) {
+  std::vector<CitySpeedCamera> out;
+  for (const ContentObject& c : top.Entries("speedCameras", "speed camera", {"position", "yaw", "requiredKmh", "reward"})) {
+    CitySpeedCamera cam{c.Vec3("position", kWorldMetres), c.Number("yaw", kDegrees), c.Int("requiredKmh", 1, 400),
+                        c.Int("reward", 0, 1000000)};
+    const engine::Vec3 ahead(std::sin(cam.yaw * engine::Deg2Rad), 0.0f, std::cos(cam.yaw * engine::Deg2Rad));
+    for (float along = -kSpeedCamRunUp; along <= kSpeedCamRunOn; along += 5.0f)
+      if (RoadHalfWidthAt(l, cam.position + ahead * along) <= 0.0f)
+        c.Fail("position", fmt::format("leaves the road {} m {} it", std::abs(along), along < 0.0f ? "before" : "past"));
+    for (size_t i = 0; i < out.size(); ++i)
+      if (std::hypot(out[i].position.x - cam.position.x, out[i].position.z - cam.position.z) < kSpeedCamSpacing)
+        c.Fail("position", fmt::format("is closer than {} m to speed camera {}", kSpeedCamSpacing, i));
+    out.push_back(cam);
+  }
+  return out;
+}
+
 StreetLine Line(const CityLayout& l, float at, int index, int avenue) {
   if (index == avenue) return {at, l.avenueWidth, engine::RoadKind::Avenue, l.avenueKmh};
   return {at, l.streetWidth, engine::RoadKind::Street, l.streetKmh};
@@ -136,7 +155,8 @@ std::optional<CityLayout> ParseCityLayout(std::string_view json, std::string* er
   try {
     const engine::ordered_json root = ParseContentFile(json, file);
     const ContentObject top(root, std::string(file),
-                            {"comment", "grid", "buildings", "park", "harbour", "spawn", "policeStations", "roamPoints"});
+                            {"comment", "grid", "buildings", "park", "harbour", "spawn", "policeStations", "roamPoints",
+                             "speedCameras"});
     CityLayout l;
     ReadGrid(top.Object("grid", {"blocks", "pitch", "streetWidth", "avenueWidth", "ringWidth", "ringOffset", "verge",
                                  "pavementWidth", "kerbHeight", "avenueX", "avenueZ", "speedKmh"}),
@@ -150,6 +170,7 @@ std::optional<CityLayout> ParseCityLayout(std::string_view json, std::string* er
     if (RoadHalfWidthAt(l, l.spawnPosition) <= 0.0f) spawn.Fail("position", "is on no road");
     l.policeStations = Places(top, l, "policeStations", 4);
     l.roamPoints = Places(top, l, "roamPoints", 8);
+    l.speedCameras = SpeedCameras(top, l);
     return l;
   } catch (const ContentError& e) {
     if (error) *error = e.what();

@@ -19,6 +19,19 @@ struct CityPier {
   float width = 0;   // m
 };
 
+// A speed camera by the road: where it measures and what it asks and pays.
+struct CitySpeedCamera {
+  engine::Vec3 position{0};  // m, on the driving line of the lane it measures (inside its volume)
+  float yaw = 0;             // degrees: the way the cars it measures drive (0 along +z)
+  int requiredKmh = 0;       // km/h a pass needs at least
+  int reward = 0;            // cash paid for a pass
+};
+
+// The road a camera needs: its run-up before it and the straight road on past it, m.
+inline constexpr float kSpeedCamRunUp = 150.0f, kSpeedCamRunOn = 300.0f;
+// The least distance between two cameras, m.
+inline constexpr float kSpeedCamSpacing = 100.0f;
+
 struct CityLayout {
   // The grid.
   int blocks = 7;              // city blocks per side, between blocks + 1 street lines
@@ -52,6 +65,7 @@ struct CityLayout {
   float spawnYaw = 0;
   std::vector<engine::Vec3> policeStations;
   std::vector<engine::Vec3> roamPoints;
+  std::vector<CitySpeedCamera> speedCameras;
 };
 
 // Reads a city file; nothing and a line in `error` (naming `file` and the member) for a refused one.

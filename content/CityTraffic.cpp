@@ -111,6 +111,62 @@ void AddLightBar(SceneObject& car, const cars::CarLook& look) {
   }
 }
 
+Vec3 Flat(Vec3 v) { return {v.x, 0.0f, v.z}; }
+
+// `roads` without the car lanes along `stretches` or into their junctions, and, so no car is left
+// at a dead end half way along a street, without the rest of each such street to its next junction.
+engine::RoadGraph WithoutStretches(const engine::RoadGraph& roads, const std::vector<RoadStretch>& stretches) {
+  const auto& nodes = roads.Nodes();
+  const auto& lanes = roads.Lanes();
+  auto along = [&](const engine::RoadLane& lane) {
+    const Vec3 a = nodes[static_cast<size_t>(lane.from)].position, b = nodes[static_cast<size_t>(lane.to)].position;
+    for (const RoadStretch& s : stretches) {
+      const Vec3 d = Flat(s.to - s.from);
+      const float length = engine::Magnitude(d);
+      if (length < 1e-3f) continue;
+      const Vec3 u = d / length;
+      auto inside = [&](Vec3 p) {
+        const Vec3 rel = Flat(p - s.from);
+        const float t = glm::dot(rel, u);
+        return t > 0.0f && t < length && engine::Magnitude(rel - u * t) <= s.halfWidth;
+      };
+      const Vec3 ab = Flat(b - a);
+      if (engine::Magnitude(ab) > 1e-3f && std::abs(glm::dot(ab / engine::Magnitude(ab), u)) > 0.9f &&
+          (inside(a) || inside(b) || inside(0.5f * (a + b))))
+        return true;
+      // The streets crossing it stop short of it: no car crosses a camera's road either.
+      if ((nodes[static_cast<size_t>(lane.from)].junction && inside(a)) || (nodes[static_cast<size_t>(lane.to)].junction && inside(b)))
+        return true;
+    }
+    return false;
+  };
+  std::vector<bool> removed(lanes.size(), false);
+  for (size_t i = 0; i < lanes.size(); ++i) removed[i] = lanes[i].kind != engine::RoadKind::Pavement && along(lanes[i]);
+  // A node that is no junction joins the two halves of a street: a street cut on one side is cut on both.
+  for (bool changed = true; changed;) {
+    changed = false;
+    std::vector<int> cut(nodes.size(), 0);
+    for (size_t i = 0; i < lanes.size(); ++i) {
+      if (lanes[i].kind == engine::RoadKind::Pavement) continue;
+      if (removed[i])
+        for (int n : {lanes[i].from, lanes[i].to}) ++cut[static_cast<size_t>(n)];
+    }
+    for (size_t i = 0; i < lanes.size(); ++i) {
+      if (removed[i] || lanes[i].kind == engine::RoadKind::Pavement) continue;
+      for (int n : {lanes[i].from, lanes[i].to})
+        if (!nodes[static_cast<size_t>(n)].junction && cut[static_cast<size_t>(n)] > 0) {
+          removed[i] = true;
+          changed = true;
+        }
+    }
+  }
+  engine::RoadGraph out;
+  for (const engine::RoadNode& n : nodes) out.AddNode(n.position, n.junction);
+  for (size_t i = 0; i < lanes.size(); ++i)
+    if (!removed[i]) out.AddLane(lanes[i].from, lanes[i].to, lanes[i].kind, lanes[i].speedLimitKmh, lanes[i].width);
+  return out;
+}
+
 }  // namespace
 
 void AddCityTraffic(const CityTrafficPlan& plan) {
@@ -150,13 +206,16 @@ void AddCityTraffic(const CityTrafficPlan& plan) {
   }
 
   if (plan.trafficSettings && plan.transficSpawner) {
+    const engine::RoadGraph* roads = plan.roads;
+    if (!plan.keepClear.empty())
+      roads = &(plan.transficSpawner->Add<engine::RoadNetwork>()->graph = WithoutStretches(*plan.roads, plan.keepClear));
     auto* settings = plan.trafficSettings->Add<TrafficSettings>();
     auto* spawner = plan.transficSpawner->Add<TransficSpawner>();
-    spawner->roads = plan.roads;
+    spawner->roads = roads;
     spawner->playerSpawn = plan.playerSpawn;
     spawner->settings = settings;
     const auto places =
-        TransficSpawner::StartPlaces(*plan.roads, plan.playerSpawn, settings->carCount, settings->clearOfSpawn,
+        TransficSpawner::StartPlaces(*roads, plan.playerSpawn, settings->carCount, settings->clearOfSpawn,
                                                     settings->farFromPlayer - 20.0f, stations);
     if (static_cast<int>(places.size()) < settings->carCount)
       engine::log::Info("AddCityTraffic: room for {} of {} traffic cars", places.size(), settings->carCount);
@@ -168,7 +227,7 @@ void AddCityTraffic(const CityTrafficPlan& plan) {
           cars::BuildAiCar(*o, body, Paint(fmt::format("TrafficPaint_{}_{}", body, colour), kTrafficPaints[colour]));
       car->ApplySetup(TrafficSetup(content.cars[static_cast<size_t>(body)]));
       auto* driver = o->Add<engine::LaneDriver>();
-      driver->roads = plan.roads;
+      driver->roads = roads;
       driver->Start(places[i]);
     }
   }

@@ -11,8 +11,10 @@
 //   its station on the nearest car lane facing along it, with a PoliceCarAI, its siren (the
 //   AudioSource on the car's own object: looped "siren", placed in the world, not playing) and a
 //   light bar ("LightBar" with "Red" and "Blue").
-// No car carries the "Player" tag or any of the player car's own components. A null group leaves
-// its part out; a plan without roads (or without car lanes) adds nothing and logs an error.
+// With `keepClear`, the traffic drives roads of its own (a RoadNetwork on `transficSpawner`): the
+// plan's roads without the lanes along or across those stretches. No car carries the "Player" tag
+// or any of the player car's own components. A null group leaves its part out; a plan without
+// roads (or without car lanes) adds nothing and logs an error.
 #include "platform/math/Math.h"
 #include "platform/vehicle/RoadGraph.h"
 
@@ -24,6 +26,13 @@ class SceneObject;
 
 namespace backlot::content {
 
+// A straight stretch of road no traffic car drives along (both ways) or across: its lanes and the
+// crossing streets' lanes are left out from junction to junction round it.
+struct RoadStretch {
+  engine::Vec3 from{0.0f}, to{0.0f};  // on the road's middle line, m
+  float halfWidth = 0.0f;             // m, the middle line to the kerb
+};
+
 struct CityTrafficPlan {
   const engine::RoadGraph* roads;
   engine::Vec3 playerSpawn;                  // no car within 150 m of it at start
@@ -31,6 +40,7 @@ struct CityTrafficPlan {
   engine::SceneObject* transficSpawner;      // traffic cars go under it
   engine::SceneObject* trafficSettings;      // the TrafficSettings component goes on it
   engine::SceneObject* policeChaseElements;  // police cars go under it
+  std::vector<RoadStretch> keepClear = {};   // the traffic's own roads leave these out
 };
 
 void AddCityTraffic(const CityTrafficPlan& plan);

@@ -3,6 +3,7 @@
 #include "content/AdsObject.h"
 #include "content/ArtKit.h"
 #include "content/CityScenery.h"
+#include "content/CitySpeedCameras.h"
 #include "content/CityTraffic.h"
 #include "content/CityWorld.h"
 #include "content/Gameplay_Parking.h"
@@ -295,11 +296,12 @@ void BuildCity(engine::Scene&) {
   for (SceneObject* o : world.objectsToTweek) c->ObjectsToTweek.emplace_back(o);
   Sounds(*c);
   Screen(*c, camera);
+  AddSpeedCameras(*c, cameras, l);
 
   // The cars come last, from what was built above (the scene being built is not yet the one
   // lookups search).
   std::vector<Vec3> stationPlaces(l.policeStations.begin(), l.policeStations.end());
-  AddCityTraffic({roads, spawn->GetTransform().Position(), stationPlaces, traffic, trafficSettings, police});
+  AddCityTraffic({roads, spawn->GetTransform().Position(), stationPlaces, traffic, trafficSettings, police, SpeedCameraStretches(l)});
 
   AddLoader();
 }

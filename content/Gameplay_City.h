@@ -6,7 +6,9 @@
 // Objects scripts use: Gameplay_Handler, PlayerSpawnPoint, PlayerCar, PlayerCamera,
 // CinematicCameraSystem, RoadNetwork (the road graph), RoamPoints (RoamPoint_N), PoliceStations
 // (PoliceStation_N), the setup's groups PoliceChaseElements, SpeedCamerasParent,
-// PadestriansParent, TransficSpawner, TrafficSettings; ObjectsToTweek_N; RestartTriggers
+// PadestriansParent, TransficSpawner, TrafficSettings; the speed cameras SpeedCamera_N (see
+// content/CitySpeedCameras.h) with SpeedCamFailedAnim, FlashScreen, SpeedCamSuccessPanel
+// (SpeedCamRewardText, SpeedCamSuccess_Continue); ObjectsToTweek_N; RestartTriggers
 // (RestartTrigger_N); EngineStart_Btn; MobileControls (Pause_Btn, ChangeCamera,
 // ToggleVehicleLightsON, ToggleVehicleLightsOFF, SpeedMeterContainer, DistanceTravelled_Text);
 // PauseScreen (ResumeBtn, Restart, HomeBtn); CityAudio (GameplayMusic, StreetFx, ...);

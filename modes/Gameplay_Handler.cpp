@@ -19,6 +19,7 @@
 #include "platform/vehicle/VehicleCamera.h"
 #include "services/AdsManager.h"
 #include "shell/PrefKeys.h"
+#include "shell/LoadingManager.h"
 #include "shell/SceneNames.h"
 
 #include <string_view>
@@ -44,6 +45,12 @@ engine::SceneObject* FirstPoliceCar(engine::SceneObject* root) {
     if (engine::SceneObject* deeper = FirstPoliceCar(child)) return deeper;
   }
   return nullptr;
+}
+
+// A scene load has begun in this scene (the loader's request is on).
+bool LoadBegun() {
+  LoadingManager* loader = LoadingManager::instance.Get();
+  return loader && !loader->SceneName.empty();
 }
 
 void RequestInterstitial() {
@@ -145,6 +152,44 @@ void Gameplay_Handler::PlayDeath() {
   e.Spawn(ragDollPrefab.name, at, engine::Identity());
 }
 
+void Gameplay_Handler::SpeedCamSuccess() {
+  // 1.
+  if (auto* sfx = SpeedCamSuccess_Sfx.Get()) sfx->Play();
+  SetShown(MobileControls, false);
+  // 2. The lens of the cinematic view: the rig's component somewhere in its hierarchy.
+  if (engine::SceneObject* rig = CinematicCameraSystem.Get())
+    if (auto* lens = rig->GetInChildren<engine::CinematicCamera>(true)) lens->fieldOfView = kSpeedCamFieldOfView;
+  // 3.
+  if (auto* camera = PlayerCamera.Get()) camera->GameplayStartAnimationCam();
+  // 4.-7. A pass during a sequence under way starts it over.
+  if (speedCamSequence_) StopSequence(speedCamSequence_);
+  speedCamSequence_ = StartSequence(SpeedCamSuccessDelay(this));
+}
+
+engine::Sequence Gameplay_Handler::SpeedCamSuccessDelay(engine::Ref<Gameplay_Handler> self) {
+  co_await engine::WaitReal(kSpeedCamRollOn);
+  if (!self || LoadBegun()) co_return;
+  engine::GameClock().SetTimeScale(0.0);
+  co_await engine::WaitReal(kSpeedCamFreeze);
+  Gameplay_Handler* c = self.Get();
+  if (!c || LoadBegun()) co_return;
+  if (auto* music = c->SpeedCamSuccess_Music.Get()) music->Play();
+  if (auto* music = c->GameplayMusic.Get()) music->Stop();
+  SetShown(c->SpeedCamSuccessPanel, true);
+}
+
+void Gameplay_Handler::SpeedCamSuccess_Continue() {
+  if (speedCamSequence_) StopSequence(speedCamSequence_);  // pressed early (a script): no freeze after it
+  speedCamSequence_ = 0;
+  if (auto* sfx = SpeedCamSuccess_Sfx.Get()) sfx->Stop();
+  if (auto* music = SpeedCamSuccess_Music.Get()) music->Stop();
+  SetShown(MobileControls, true);
+  engine::GameClock().SetTimeScale(1.0);
+  if (auto* music = GameplayMusic.Get()) music->Play();
+  SetShown(SpeedCamSuccessPanel, false);
+  if (auto* camera = PlayerCamera.Get()) camera->SpeedCamSuccess_ResumeCamera();
+}
+
 void Gameplay_Handler::ApplyLowEndDeviceSettings() {
   for (const Object& o : ObjectsToTweek) SetShown(o, false);
   engine::GameClock().SetFixedStep(kLowEndStep);
@@ -169,6 +214,8 @@ void Gameplay_Handler::BindHandlers(engine::HandlerTable& table) {
   table.Add("PlayFemaleSound", &Gameplay_Handler::PlayFemaleSound);
   table.Add("PlayMaleSound", &Gameplay_Handler::PlayMaleSound);
   table.Add("PlayDeath", &Gameplay_Handler::PlayDeath);
+  table.Add("SpeedCamSuccess", &Gameplay_Handler::SpeedCamSuccess);
+  table.Add("SpeedCamSuccess_Continue", &Gameplay_Handler::SpeedCamSuccess_Continue);
   table.Add("ApplyLowEndDeviceSettings", &Gameplay_Handler::ApplyLowEndDeviceSettings);
   table.Add("ApplyHighEndDeviceSettings", &Gameplay_Handler::ApplyHighEndDeviceSettings);
 }

@@ -3,10 +3,13 @@
 // tunes it for the city and starts the cinematic opening; "PoliceChaseGameplay" picks the setup:
 // 1 the police chase (the chase group shown; speed cameras, pedestrians and traffic hidden), else
 // free roam (the reverse). It owns the chase switch, the car's light toggles, the pedestrians'
-// voices and ragdolls, pause and leaving, and the two device-class presets.
+// voices and ragdolls, pause and leaving, the speed cameras' success sequence (in real time, so
+// it runs through its own freeze; on this controller, so hiding the passed camera cannot stop it)
+// and the two device-class presets.
 #include "garage/VehicleData.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
+#include "platform/core/Sequence.h"
 
 #include <memory>
 #include <vector>
@@ -73,6 +76,11 @@ class Gameplay_Handler : public engine::Component {
   std::vector<engine::Ref<engine::TweenAnimation>> TAnimations;  // scratch list of PlayAnimations
   bool CanStartChasing = false;            // the chase flag; false until the chase is started
 
+  // The cinematic lens of the speed cameras' success, degrees.
+  static constexpr float kSpeedCamFieldOfView = 40.0f;
+  // The success sequence's real-time waits: the car rolls on, then the freeze before the panel, s.
+  static constexpr double kSpeedCamRollOn = 0.5, kSpeedCamFreeze = 1.0;
+
   // The fixed physics steps of the two presets, s.
   static constexpr float kLowEndStep = 0.07f, kHighEndStep = 0.03f;
 
@@ -90,6 +98,12 @@ class Gameplay_Handler : public engine::Component {
   void PlayFemaleSound();
   void PlayMaleSound();
   void PlayDeath();
+  // A passed speed camera: the success sound, the controls hidden, the cinematic view with a 40°
+  // lens, then SpeedCamSuccessDelay.
+  void SpeedCamSuccess();
+  // The success panel's button: normal time, the music and controls back, the panel hidden, the
+  // camera back to the player's view.
+  void SpeedCamSuccess_Continue();
   void ApplyLowEndDeviceSettings();
   void ApplyHighEndDeviceSettings();
 
@@ -100,6 +114,12 @@ class Gameplay_Handler : public engine::Component {
  private:
   // Plays a clip drawn from `voices` through StreetFx, unless a voice is still playing.
   void PlayVoice(const std::vector<std::shared_ptr<engine::AudioClip>>& voices);
+  // The timed half of the success: 0.5 s of real time on, the freeze, 1 s of real time later the
+  // music and the panel. It ends early, changing nothing more, once a scene load has begun (a
+  // restart volume reached while the car rolls on), so the load is never frozen.
+  static engine::Sequence SpeedCamSuccessDelay(engine::Ref<Gameplay_Handler> self);
+
+  uint64_t speedCamSequence_ = 0;
 };
 
 }  // namespace backlot

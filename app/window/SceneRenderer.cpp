@@ -2,6 +2,7 @@
 
 #include "app/window/SceneRendererParts.h"
 #include "app/window/Shaders.h"
+#include "app/window/WorldTextPass.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/log/Log.h"
@@ -72,6 +73,7 @@ SceneRenderer::~SceneRenderer() = default;
 
 bool SceneRenderer::Init() {
   programs_ = std::make_unique<Programs>();
+  worldText_ = std::make_unique<WorldTextPass>();
   batch_ = std::make_unique<Batch>();
   shadowBatch_ = std::make_unique<Batch>();
 
@@ -589,6 +591,7 @@ void SceneRenderer::Draw(engine::Engine& engine, GLuint target, int width, int h
     bound = nullptr;
     glDepthMask(GL_FALSE);
     for (const DrawItem* item : transparent) drawItem(*item, true);
+    worldText_->Draw(engine, *camera, viewProj, eye, farClip);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);

@@ -27,6 +27,8 @@ class Light;
 
 namespace backlot::window {
 
+class WorldTextPass;
+
 // What the last Draw did, for tests, benchmarks and the frame readout.
 struct SceneStats {
   int cameras = 0;
@@ -83,6 +85,7 @@ class SceneRenderer {
   void Prune();
 
   std::unique_ptr<Programs> programs_;
+  std::unique_ptr<WorldTextPass> worldText_;  // the signs' lettering, after the transparent surfaces
   std::unordered_map<uint32_t, std::unique_ptr<LitProgram>> lit_;
   uint64_t passes_ = 0;  // camera passes drawn: a program's per-pass uniforms are set once a pass
   std::unordered_map<const engine::Mesh*, std::unique_ptr<GpuMesh>> meshes_;

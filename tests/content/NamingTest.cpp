@@ -43,6 +43,7 @@ constexpr Exception kExceptions[] = {
     {"ImageLookAt", "player", "found at run time: the player's car"},
     {"ParkourMission", "MissionStartPosition", "a course's start is Course_N/StartPoint, as the playtests name it"},
     {"ParkourMission", "CheckPoints", "a course's checkpoints are Checkpoint_N_K, numbered by course and place"},
+    {"SpeedCameraTrigger", "Parent", "the whole camera is numbered, SpeedCamera_N, as the playtests name it"},
     {"CheckPoint_Stunts", "DestinationTrigger", "every checkpoint measures to its course's FinishLine"},
     {"VehicleSelection", "Vehicles", "the showroom's cars keep their templates' names, Car_0 .. Car_7"},
     {"VehicleSelection", "CurrentActiveVehicle", "the car on show is one of the showroom's Car_N"},
