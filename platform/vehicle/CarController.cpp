@@ -7,6 +7,7 @@
 #include "platform/log/Log.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/Camera.h"
 #include "platform/vehicle/VehicleSceneManager.h"
 
 #include <algorithm>
@@ -31,6 +32,8 @@ constexpr float kDamperStepShare = 0.35f;
 constexpr float kBumpLiftSteps = 2.0f;
 constexpr float kHoldSpeed = 0.5f;        // m/s: below this a car without throttle holds its brakes
 constexpr float kLockSpeed = 1.0f;        // m/s: below this the brakes hold instead of locking
+constexpr float kFarWheels = 120.0f;      // m from the main camera past which wheel models are placed less often
+constexpr int kFarWheelFrames = 4;        // every this many frames, there
 constexpr float kLimiterSpanKmh = 1.0f;   // the engine fades out over the last km/h before the limit
 
 float Finite01(float v) { return std::isfinite(v) ? Clamp01(v) : 0.0f; }
@@ -617,16 +620,47 @@ void CarController::StopSlidingSpin(const StepState& st) {
 
 void CarController::PlaceWheelModels() {
   const Transform& t = Owner()->GetTransform();
+  const Vec3 at = t.Position();
   const Quat rot = t.Rotation();
+  // Far from the main camera a wheel is a few pixels: its turning is shown a few times a second.
+  ++framesSincePlaced_;
+  if (framesSincePlaced_ < kFarWheelFrames)
+    if (const Camera* camera = Camera::Main()) {
+      const Vec3 d = camera->GetTransform().Position() - at;
+      if (glm::dot(d, d) > kFarWheels * kFarWheels) return;
+    }
+  // Nothing moved since the last placing (the car, its wheels, their models): nothing to do.
+  bool same = placed_.size() == wheels_.size() && at == placedFrom_ && rot == placedRotation_;
+  for (size_t i = 0; same && i < wheels_.size(); ++i) {
+    const CarWheel* w = wheels_[i].Get();
+    const PlacedWheel& p = placed_[i];
+    const SceneObject* model = w ? w->model.Get() : nullptr;
+    same = model == p.model && (!model || (w->GetTransform().LocalPosition() == p.wheelAt && w->Extension() == p.extension &&
+                                           w->SpinAngle() == p.spin && w->SteerAngle() == p.steer &&
+                                           model->GetTransform().LocalPosition() == p.modelAt &&
+                                           model->GetTransform().LocalRotation() == p.modelRotation));
+  }
+  framesSincePlaced_ = 0;
+  if (same) return;
+  placed_.resize(wheels_.size());
+  placedFrom_ = at;
+  placedRotation_ = rot;
   const Vec3 up = engine::Rotate(rot, engine::Up());
-  for (const auto& ref : wheels_) {
-    CarWheel* w = ref.Get();
-    if (!w) continue;
+  for (size_t i = 0; i < wheels_.size(); ++i) {
+    CarWheel* w = wheels_[i].Get();
+    PlacedWheel& p = placed_[i];
+    p.model = w ? w->model.Get() : nullptr;
+    if (!p.model) continue;
     SceneObject* model = w->model.Get();
-    if (!model) continue;
     Vec3 centre = w->GetTransform().Position() - up * w->Extension();
     Quat turn = rot * FromEuler({w->SpinAngle(), w->SteerAngle(), 0.0f});
     model->GetTransform().SetPose(centre, turn);
+    p.wheelAt = w->GetTransform().LocalPosition();
+    p.extension = w->Extension();
+    p.spin = w->SpinAngle();
+    p.steer = w->SteerAngle();
+    p.modelAt = model->GetTransform().LocalPosition();
+    p.modelRotation = model->GetTransform().LocalRotation();
   }
 }
 

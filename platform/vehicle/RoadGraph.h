@@ -130,12 +130,14 @@ class RoadGraph {
 
   std::vector<RoadNode> nodes_;
   std::vector<RoadLane> lanes_;
-  // Outgoing and incoming car lanes per node, and per lane its direction and offset, rebuilt on
-  // the first query after a change.
+  // Outgoing and incoming car lanes per node, and per lane its direction, offset, start and
+  // length, rebuilt on the first query after a change.
   mutable std::vector<std::vector<int>> outgoing_;
   mutable std::vector<std::vector<int>> incoming_;
   mutable std::vector<Vec3> directions_;
   mutable std::vector<float> offsets_;
+  mutable std::vector<Vec3> starts_;     // LanePoint(lane, 0)
+  mutable std::vector<float> lengths_;   // LaneLength(lane)
   mutable bool indexed_ = false;
 };
 
