@@ -646,6 +646,10 @@ void CarController::PlaceWheelModels() {
   placedFrom_ = at;
   placedRotation_ = rot;
   const Vec3 up = engine::Rotate(rot, engine::Up());
+  // The models usually share a parent: its inverse is worked out once for them all.
+  const SceneObject* parent = nullptr;
+  Mat4 toParent(1.0f);
+  Quat parentRotation = Identity();
   for (size_t i = 0; i < wheels_.size(); ++i) {
     CarWheel* w = wheels_[i].Get();
     PlacedWheel& p = placed_[i];
@@ -654,7 +658,16 @@ void CarController::PlaceWheelModels() {
     SceneObject* model = w->model.Get();
     Vec3 centre = w->GetTransform().Position() - up * w->Extension();
     Quat turn = rot * FromEuler({w->SpinAngle(), w->SteerAngle(), 0.0f});
-    model->GetTransform().SetPose(centre, turn);
+    if (!model->Parent()) {
+      model->GetTransform().SetLocalPose(centre, turn);
+    } else {
+      if (model->Parent() != parent) {
+        parent = model->Parent();
+        toParent = parent->GetTransform().WorldToLocal();
+        parentRotation = Inverse(parent->GetTransform().Rotation());
+      }
+      model->GetTransform().SetLocalPose(Vec3(toParent * Vec4(centre, 1.0f)), parentRotation * turn);
+    }
     p.wheelAt = w->GetTransform().LocalPosition();
     p.extension = w->Extension();
     p.spin = w->SpinAngle();
