@@ -133,7 +133,7 @@ bool OutOfSight(Engine& engine, Vec3 viewer, Vec3 place, float sightDistance) {
 std::optional<RoadGraph::LanePlace> PlaceOutOfSight(Engine& engine, const RoadGraph& roads, Vec3 viewer, float minDistance,
                                                     float maxDistance, float sightDistance, float clearance,
                                                     const CarController* ignore) {
-  const std::vector<RoadGraph::LanePlace> places = roads.PlacesAlongLanes(12.0f, 12.0f);
+  const std::vector<RoadGraph::LanePlace>& places = roads.PlacesAlongLanes(12.0f, 12.0f);
   if (places.empty()) return std::nullopt;
   const std::vector<RoadUser>& users = RoadUsers::Get().Users();
   // From a random place on, striding by a large prime: the places tried lie all over the city.

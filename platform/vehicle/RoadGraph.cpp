@@ -29,6 +29,7 @@ void RoadGraph::BuildIndex() const {
     incoming_[static_cast<size_t>(lane.to)].push_back(static_cast<int>(i));
   }
   indexed_ = true;
+  placesValid_ = false;
   directions_.assign(lanes_.size(), Vec3(0.0f, 0.0f, 1.0f));
   offsets_.assign(lanes_.size(), 0.0f);
   for (size_t i = 0; i < lanes_.size(); ++i) {
@@ -176,8 +177,14 @@ RoadGraph::LanePlace RoadGraph::NearestLane(Vec3 point, Vec3 heading) const {
   return best;
 }
 
-std::vector<RoadGraph::LanePlace> RoadGraph::PlacesAlongLanes(float spacing, float clearOfNodes) const {
-  std::vector<LanePlace> places;
+const std::vector<RoadGraph::LanePlace>& RoadGraph::PlacesAlongLanes(float spacing, float clearOfNodes) const {
+  BuildIndex();
+  if (placesValid_ && spacing == placesSpacing_ && clearOfNodes == placesClear_) return places_;
+  placesValid_ = true;
+  placesSpacing_ = spacing;
+  placesClear_ = clearOfNodes;
+  std::vector<LanePlace>& places = places_;
+  places.clear();
   if (!(spacing > 0.0f)) return places;
   for (size_t i = 0; i < lanes_.size(); ++i) {
     const RoadLane& l = lanes_[i];
