@@ -505,6 +505,10 @@ void CarController::GripTyres(StepState& st) {
   // forward) brakes until the car has nearly stopped and the gear can change.
   const float pedal = ((throttle > 0.05f) == reverse && want > 0.05f) ? std::max(inputs_.brake, want) : inputs_.brake;
   int skidding = 0;
+  // Wheels turned alike (the front pair, the rear pair) share their heading: worked out once.
+  bool headed = false;
+  float headedSteer = 0.0f;
+  Vec3 wheelHeading(0.0f);
   for (WheelContact& c : st.contacts) {
     CarWheel* w = c.wheel;
     const float radius = w->Radius();
@@ -523,7 +527,12 @@ void CarController::GripTyres(StepState& st) {
 
     // The tyre's own axes on the ground.
     const Vec3 n = c.normal;
-    Vec3 heading = engine::Rotate(st.rot, engine::Rotate(FromEuler({0.0f, w->steerAngle_, 0.0f}), engine::Forward()));
+    if (!headed || w->steerAngle_ != headedSteer) {
+      headed = true;
+      headedSteer = w->steerAngle_;
+      wheelHeading = engine::Rotate(st.rot, engine::Rotate(FromEuler({0.0f, headedSteer, 0.0f}), engine::Forward()));
+    }
+    const Vec3 heading = wheelHeading;
     Vec3 along = Normalized(ProjectOnPlane(heading, n));
     if (Magnitude(along) < 0.5f) along = Normalized(ProjectOnPlane(st.fwd, n));
     const Vec3 side = Normalized(glm::cross(n, along));
