@@ -1,11 +1,17 @@
 // The city, headless, with the autopilot at the wheel of the player's car, driving from roam point
 // to roam point, and the city's own cars about it: traffic in free roam, police in the chase.
 //
-// The scene is kCityScene below; everything else is read from the scene: the player's car
-// (VehicleSceneManager::PlayerCar), the roam points (the objects RoamPoint_0, RoamPoint_1, ...; in
-// a scene without them, eight points spread over the scene's road graph), the traffic
-// (TransficSpawner) and the police (PoliceCarAI). The setup is picked as the game picks it, by
-// "PoliceChaseGameplay" before the scene loads; in the chase the police are let go at once.
+// The scene is the real city, "Gameplay_City" (BACKLOT_CITY_SCENE=TrafficFixture runs the same on
+// the developer scene of flat roads instead); everything else is read from the scene: the player's
+// car (VehicleSceneManager::PlayerCar), the roam points (the objects RoamPoint_0, RoamPoint_1, ...;
+// in a scene without them, eight points spread over the scene's road graph), the road graph
+// (RoadNetwork), the traffic (TransficSpawner) and the police (PoliceCarAI). The setup is picked
+// as the game picks it, by "PoliceChaseGameplay" before the scene loads; in the chase the police
+// are let go at once. The autopilot drives to each roam point node by node along the car lanes
+// (as a player keeps to the streets), through each node without stopping.
+// Whenever the speed cameras' success panel (SpeedCamSuccessPanel) shows, the soak presses its
+// button (Gameplay_Handler's SpeedCamSuccess_Continue), as a player would; a scene without the
+// panel is driven as it is.
 //
 // CityFrame/setup:roam and CityFrame/setup:chase: whole engine frames of 1/60 s. In the same
 // frames Bullet's own world step is timed where it runs, through Bullet's profile zone hooks, as
@@ -24,9 +30,11 @@
 //   objects5, objects60, objects_growth_pct   objects and components of the loaded scenes
 //   errors       error lines logged during the hour
 //   arrivals, skips   roam points reached, and given up after kLegLimit game seconds
+//   speedcam_continues   times the speed cameras' success panel was closed
 // The run is labelled when a growth passes 2 % or an error was logged.
 #include "app/Game.h"
 #include "content/TrafficFixture.h"
+#include "shell/SceneNames.h"
 #include "modes/TransficSpawner.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
@@ -46,6 +54,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -58,8 +67,12 @@
 
 namespace {
 
-// The scene the bench drives in.
-constexpr std::string_view kCityScene = backlot::content::kTrafficFixtureScene;
+// The scene the bench drives in: the city, or the developer scene of flat roads when asked.
+std::string CityScene() {
+  const char* pick = std::getenv("BACKLOT_CITY_SCENE");
+  if (pick && std::string_view(pick) == backlot::content::kTrafficFixtureScene) return std::string(pick);
+  return backlot::kCityScene;
+}
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -143,7 +156,7 @@ class CityRun {
     backlot::GameOptions options;
     options.headless = true;
     options.dataDir = dir_.string();
-    options.startScene = std::string(kCityScene);
+    options.startScene = CityScene();
     options.frameTime = kFrame;
     game_ = std::make_unique<backlot::Game>(options);
     if (!game_->Setup(&error_)) return;
@@ -163,7 +176,7 @@ class CityRun {
       return;
     }
     pilot_ = car_->Owner()->Add<engine::Autopilot>();
-    pilot_->DriveTo(points_[0]);
+    BeginLeg();
     ok_ = true;
   }
   ~CityRun() {
@@ -183,15 +196,35 @@ class CityRun {
   }
   double GameSeconds() const { return static_cast<double>(frames_) * kFrame; }
 
-  // After a frame: on to the next roam point once there, or once the leg took too long.
+  // After a frame: on to the next node of the way once close to it; on to the next roam point
+  // once there, or once the leg took too long.
   void Roam() {
-    const bool there = pilot_->Arrived();
+    const bool last = step_ + 1 >= way_.size();
+    if (!last && Ground(car_->GetTransform().Position(), way_[step_]) <= close_) {
+      ++step_;
+      DriveToStep();
+    }
+    const bool there = last && pilot_->Arrived();
     if (!there && GameSeconds() - legBegan_ < kLegLimit) return;
     ++(there ? arrivals_ : skips_);
     next_ = (next_ + 1) % points_.size();
-    pilot_->DriveTo(points_[next_]);
-    legBegan_ = GameSeconds();
+    BeginLeg();
   }
+
+  // The speed cameras' success panel, when it shows: its button pressed. Looked for once a second.
+  void CloseSpeedCamPanel() {
+    if (frames_ % 60 != 0) return;
+    engine::SceneObject* panel = E().Find("SpeedCamSuccessPanel");
+    if (!panel || !panel->ActiveInHierarchy()) return;
+    engine::SceneObject* handler = E().Find("Gameplay_Handler");
+    if (!handler) return;
+    for (auto& comp : handler->Components())
+      if (comp->Handlers().Has("SpeedCamSuccess_Continue")) {
+        if (comp->CallHandler("SpeedCamSuccess_Continue").ok) ++continues_;
+        return;
+      }
+  }
+  int64_t Continues() const { return continues_; }
 
   int64_t Arrivals() const { return arrivals_; }
   int64_t Skips() const { return skips_; }
@@ -204,17 +237,60 @@ class CityRun {
   }
 
  private:
+  static float Ground(engine::Vec3 a, engine::Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+  // The way to the roam point under way: the nodes along the car lanes from the node ahead of the
+  // car (so it does not turn round in the street) to the point's node, then the point. Without a
+  // road graph, or without a way, the point alone.
+  void BeginLeg() {
+    legBegan_ = GameSeconds();
+    way_.clear();
+    step_ = 0;
+    const engine::Vec3 target = points_[next_];
+    if (roads_) {
+      const engine::Transform& t = car_->GetTransform();
+      const engine::Vec3 at = t.Position(), ahead = t.Forward();
+      const auto& nodes = roads_->Nodes();
+      int start = engine::RoadGraph::None;
+      float best = 1e9f;
+      for (size_t i = 0; i < nodes.size(); ++i) {
+        if (roads_->LanesFrom(static_cast<int>(i)).empty()) continue;
+        const engine::Vec3 d = nodes[i].position - at;
+        const float distance = Ground(nodes[i].position, at);
+        if (distance > 3.0f && d.x * ahead.x + d.z * ahead.z > 0.9f * distance && distance < best) {
+          best = distance;
+          start = static_cast<int>(i);
+        }
+      }
+      if (start != engine::RoadGraph::None)
+        for (int n : roads_->Route(start, roads_->NearestNode(target))) way_.push_back(nodes[static_cast<size_t>(n)].position);
+    }
+    way_.push_back(target);
+    DriveToStep();
+  }
+
+  // On to the node `step_` of the way: passed 9 m before it, or 4 m before a junction the way
+  // turns at (so the car comes into the turn slowly); the last point is driven to.
+  void DriveToStep() {
+    close_ = 9.0f;
+    if (step_ > 0 && step_ + 1 < way_.size()) {
+      const engine::Vec3 in = way_[step_] - way_[step_ - 1], out = way_[step_ + 1] - way_[step_];
+      const float li = std::hypot(in.x, in.z), lo = std::hypot(out.x, out.z);
+      if (li > 1e-3f && lo > 1e-3f && (in.x * out.x + in.z * out.z) / (li * lo) < 0.85f) close_ = 4.0f;
+    }
+    pilot_->DriveTo(way_[step_] + engine::Vec3(0.0f, 0.3f, 0.0f));
+  }
+
   void FindRoamPoints() {
+    if (engine::SceneObject* network = E().Find("RoadNetwork"))
+      if (const engine::RoadNetwork* roads = network->Get<engine::RoadNetwork>()) roads_ = &roads->graph;
     for (int i = 0;; ++i) {
       engine::SceneObject* p = E().Find(fmt::format("RoamPoint_{}", i));
       if (!p) break;
       points_.push_back(p->GetTransform().Position());
     }
-    if (!points_.empty()) return;
-    engine::SceneObject* network = E().Find("RoadNetwork");
-    const engine::RoadNetwork* roads = network ? network->Get<engine::RoadNetwork>() : nullptr;
-    if (!roads) return;
-    const auto places = roads->graph.PlacesAlongLanes(60.0f, 30.0f);
+    if (!points_.empty() || !roads_) return;
+    const auto places = roads_->PlacesAlongLanes(60.0f, 30.0f);
     for (size_t i = 0; i < 8 && !places.empty(); ++i) points_.push_back(places[(i * places.size() / 8 + i * 7) % places.size()].position);
   }
 
@@ -225,8 +301,13 @@ class CityRun {
   int64_t frames_ = 0;
   engine::CarController* car_ = nullptr;
   engine::Autopilot* pilot_ = nullptr;
+  const engine::RoadGraph* roads_ = nullptr;
   std::vector<engine::Vec3> points_;
   size_t next_ = 0;
+  std::vector<engine::Vec3> way_;  // of the leg under way
+  size_t step_ = 0;
+  float close_ = 9.0f;
+  int64_t continues_ = 0;
   double legBegan_ = 0;
   int64_t arrivals_ = 0, skips_ = 0;
 };
@@ -239,6 +320,7 @@ void CityFrame(benchmark::State& state, bool chase) {
   for (int i = 0; i < 120; ++i) {
     run.Frame();
     run.Roam();
+    run.CloseSpeedCamPanel();
   }
   double frameSeconds = 0;
   StepTiming steps;
@@ -247,6 +329,7 @@ void CityFrame(benchmark::State& state, bool chase) {
     TimedFrame(run);
     frameSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
     run.Roam();
+    run.CloseSpeedCamPanel();
   }
   const double n = static_cast<double>(state.iterations());
   const double floor = steps.Seconds();
@@ -270,6 +353,7 @@ void CitySoak(benchmark::State& state) {
     for (int64_t frame = 1; frame <= hour; ++frame) {
       run.Frame();
       run.Roam();
+      run.CloseSpeedCamPanel();
       if (frame == five) rss5 = RssMb(), objects5 = run.Objects();
     }
     rss60 = RssMb();
@@ -288,6 +372,7 @@ void CitySoak(benchmark::State& state) {
     state.counters["errors"] = static_cast<double>(errors);
     state.counters["arrivals"] = static_cast<double>(run.Arrivals());
     state.counters["skips"] = static_cast<double>(run.Skips());
+    state.counters["speedcam_continues"] = static_cast<double>(run.Continues());
     std::string label;
     if (rssGrowth > 2.0) label += fmt::format("RSS grew {:.1f} % ", rssGrowth);
     if (std::fabs(objectsGrowth) > 2.0) label += fmt::format("objects grew {:.1f} % ", objectsGrowth);

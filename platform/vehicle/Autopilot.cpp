@@ -6,7 +6,9 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/vehicle/LaneDriver.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -373,10 +375,48 @@ float Autopilot::FreeDistance(Vec3 origin, Vec3 direction, Vec3 side, float half
     // A face the car could drive up is way, not wall. Each ray looks only as far as the way is
     // free so far: the nearest hit within that is the one a longer ray would have found first.
     if (physics.Raycast(origin + side * offset, direction, free, obstacleMask, hit, QueryTriggers::Ignore, self) &&
-        hit.normal.y < 0.75f)
+        hit.normal.y < 0.75f) {
+      // A road car is queued behind, not steered round (QueueSpeed).
+      if (throughCars_ && hit.body && std::find(roadCars_.begin(), roadCars_.end(), hit.body.Get()) != roadCars_.end()) continue;
       free = std::min(free, hit.distance);
+    }
   }
   return free;
+}
+
+void Autopilot::GatherRoadCars(const CarController& car) {
+  roadCars_.clear();
+  for (const RoadUser& u : RoadUsers::Get().Users())
+    if (u.car != &car && u.car->Body()) roadCars_.push_back(u.car->Body());
+}
+
+// `want`, or less: what stops `queueGap` short of the nearest road car on the way along
+// `direction` (within `distance`, the way to the aim point), or follows it at its speed.
+float Autopilot::QueueSpeed(const CarController& car, Vec3 direction, float halfLength, float halfWidth, float distance, float want) {
+  Vec3 pos = car.GetTransform().Position();
+  pos.y = 0.0f;
+  const float speed = std::max(0.0f, car.ForwardSpeed());
+  const float reach = std::min(distance + 2.0f * halfLength, lookAhead + speed * speed / (2.0f * planBraking));
+  bool held = false;
+  for (const RoadUser& u : RoadUsers::Get().Users()) {
+    if (u.car == &car) continue;
+    Vec3 rel = u.car->GetTransform().Position();
+    rel.y = 0.0f;
+    rel -= pos;
+    const float ahead = glm::dot(rel, direction);
+    if (ahead <= 0.0f || ahead > reach + u.half.x) continue;
+    // Across the way: a car turning lies across it, so its length counts as well as its width.
+    if (Magnitude(rel - direction * ahead) > halfWidth + std::max(u.half.y, 0.7f * u.half.x) + 0.3f) continue;
+    const float room = ahead - halfLength - u.half.x - queueGap;
+    Vec3 velocity = u.car->Body() ? u.car->Body()->Velocity() : Vec3(0.0f);
+    velocity.y = 0.0f;
+    const float theirs = std::max(0.0f, glm::dot(velocity, direction));
+    const float safe = room <= 0.0f ? 0.0f : theirs + std::sqrt(2.0f * planBraking * room);
+    if (safe < want) want = safe, held = true;
+  }
+  const float dt = GameClock().Delta();
+  queuedFor_ = held && std::fabs(speed) < 0.5f ? queuedFor_ + dt : 0.0f;
+  return want;
 }
 
 void Autopilot::BeginReverse(float steer, bool untilFacing) {
@@ -501,6 +541,13 @@ void Autopilot::OnPhysicsStep() {
     }
   }
 
+  // The road cars about: looked through by the fan and queued behind, unless it has waited
+  // behind them too long.
+  GatherRoadCars(*car);
+  if (queuedFor_ > queueSeconds) roundCarsFor_ = queueSeconds * 1.5f, queuedFor_ = 0.0f;
+  roundCarsFor_ = std::max(0.0f, roundCarsFor_ - dt);
+  throughCars_ = !roadCars_.empty() && roundCarsFor_ <= 0.0f;
+
   // Free way across the front, and the best heading.
   const float reach = lookAhead;
   float bestAngle = 0.0f, bestScore = -1e9f, bestFree = 0.0f;
@@ -527,6 +574,8 @@ void Autopilot::OnPhysicsStep() {
   };
   consider(targetAngle);
   for (float a = -90.0f; a <= 90.0f; a += 15.0f) consider(a);
+  const bool queueing = throughCars_;
+  throughCars_ = false;  // the other casts (backing out, room to turn) see the cars as they are
 
   // Backing out, until the way ahead is open again (or there is no room behind).
   if (state_ == AutopilotState::Reversing) {
@@ -573,6 +622,7 @@ void Autopilot::OnPhysicsStep() {
   // near its middle.
   const bool intoVolume = target_ && target_->Get<BoxCollider>() && bodyBox_;
   want = std::min(want, std::sqrt(2.0f * planBraking * std::max(0.0f, pathLeft - (intoVolume ? 0.25f : 0.5f))) + (intoVolume ? 0.7f : 1.2f));
+  if (queueing) want = QueueSpeed(*car, FlatDirection(carYaw + bestAngle), halfLength, halfWidth, distance, want);
   const float error = want - speed;
   if (error > 0.0f)
     in.throttle = Clamp(0.25f + error * 0.35f, 0.0f, 1.0f);

@@ -14,6 +14,10 @@
 // is already lined up. A bay closed at both ends (a gap at a kerb) is driven into from the side. When
 // it circles a point it cannot reach in one turn, it backs up towards it and tries again; at a
 // bay's lead-in point facing the wrong way it turns round in forward and reverse moves.
+// Among the cars that drive the roads on their own (RoadUsers: traffic, police), it does not
+// steer round one on its way, which would take it over the kerb when the car ahead turns: it
+// keeps its line and its distance behind it, as in a queue, until the way clears. Held up so for
+// `queueSeconds` without moving, it steers round the car after all.
 // While it drives, the player's controls leave the car alone.
 //
 // A route (FollowRoute) is driven otherwise: leg by leg along the lines between the legs' points,
@@ -34,6 +38,7 @@
 namespace engine {
 
 class BoxCollider;
+class RigidBody;
 class SceneObject;
 
 // The footprint of `body` (a car's body box) lies within the volume of `volume` on the ground
@@ -64,6 +69,8 @@ class Autopilot final : public Component {
   float eyeHeight = 0.55f;         // m above the car's origin the line casts run
   float approachRun = 9.0f;        // m of straight run-in out of a bay's open end
   LayerMask obstacleMask = AllLayers;
+  float queueGap = 2.5f;           // m kept, bumper to bumper, behind a road car on its way
+  float queueSeconds = 4.0f;       // s standing behind one before it steers round it
 
   // Drive to the volume of `target` (its box collider, if it has one) or else to its position.
   void DriveTo(SceneObject* target);
@@ -104,6 +111,8 @@ class Autopilot final : public Component {
   void PassApproachPoints();
   void Reset();
   void RouteStep(CarController& car);
+  void GatherRoadCars(const CarController& car);
+  float QueueSpeed(const CarController& car, Vec3 direction, float halfLength, float halfWidth, float distance, float want);
 
   Ref<CarController> car_;
   Ref<BoxCollider> bodyBox_;  // the car's body box, for its size
@@ -136,6 +145,12 @@ class Autopilot final : public Component {
   size_t leg_ = 0;
   Vec3 routeStart_{0.0f};
   bool holding_ = false;
+  // The road cars about this step (their bodies, which the fan's casts look through), and how
+  // long it has stood held up behind one; past queueSeconds it steers round them for a while.
+  std::vector<const RigidBody*> roadCars_;
+  bool throughCars_ = false;
+  float queuedFor_ = 0.0f;
+  float roundCarsFor_ = 0.0f;
 };
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include "platform/log/Log.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/Camera.h"
 #include "platform/vehicle/VehicleSceneManager.h"
 
 #include <algorithm>
@@ -31,6 +32,8 @@ constexpr float kDamperStepShare = 0.35f;
 constexpr float kBumpLiftSteps = 2.0f;
 constexpr float kHoldSpeed = 0.5f;        // m/s: below this a car without throttle holds its brakes
 constexpr float kLockSpeed = 1.0f;        // m/s: below this the brakes hold instead of locking
+constexpr float kFarWheels = 120.0f;      // m from the main camera past which wheel models are placed less often
+constexpr int kFarWheelFrames = 4;        // every this many frames, there
 constexpr float kLimiterSpanKmh = 1.0f;   // the engine fades out over the last km/h before the limit
 
 float Finite01(float v) { return std::isfinite(v) ? Clamp01(v) : 0.0f; }
@@ -502,6 +505,10 @@ void CarController::GripTyres(StepState& st) {
   // forward) brakes until the car has nearly stopped and the gear can change.
   const float pedal = ((throttle > 0.05f) == reverse && want > 0.05f) ? std::max(inputs_.brake, want) : inputs_.brake;
   int skidding = 0;
+  // Wheels turned alike (the front pair, the rear pair) share their heading: worked out once.
+  bool headed = false;
+  float headedSteer = 0.0f;
+  Vec3 wheelHeading(0.0f);
   for (WheelContact& c : st.contacts) {
     CarWheel* w = c.wheel;
     const float radius = w->Radius();
@@ -520,7 +527,12 @@ void CarController::GripTyres(StepState& st) {
 
     // The tyre's own axes on the ground.
     const Vec3 n = c.normal;
-    Vec3 heading = engine::Rotate(st.rot, engine::Rotate(FromEuler({0.0f, w->steerAngle_, 0.0f}), engine::Forward()));
+    if (!headed || w->steerAngle_ != headedSteer) {
+      headed = true;
+      headedSteer = w->steerAngle_;
+      wheelHeading = engine::Rotate(st.rot, engine::Rotate(FromEuler({0.0f, headedSteer, 0.0f}), engine::Forward()));
+    }
+    const Vec3 heading = wheelHeading;
     Vec3 along = Normalized(ProjectOnPlane(heading, n));
     if (Magnitude(along) < 0.5f) along = Normalized(ProjectOnPlane(st.fwd, n));
     const Vec3 side = Normalized(glm::cross(n, along));
@@ -617,16 +629,60 @@ void CarController::StopSlidingSpin(const StepState& st) {
 
 void CarController::PlaceWheelModels() {
   const Transform& t = Owner()->GetTransform();
+  const Vec3 at = t.Position();
   const Quat rot = t.Rotation();
+  // Far from the main camera a wheel is a few pixels: its turning is shown a few times a second.
+  ++framesSincePlaced_;
+  if (framesSincePlaced_ < kFarWheelFrames)
+    if (const Camera* camera = Camera::Main()) {
+      const Vec3 d = camera->GetTransform().Position() - at;
+      if (glm::dot(d, d) > kFarWheels * kFarWheels) return;
+    }
+  // Nothing moved since the last placing (the car, its wheels, their models): nothing to do.
+  bool same = placed_.size() == wheels_.size() && at == placedFrom_ && rot == placedRotation_;
+  for (size_t i = 0; same && i < wheels_.size(); ++i) {
+    const CarWheel* w = wheels_[i].Get();
+    const PlacedWheel& p = placed_[i];
+    const SceneObject* model = w ? w->model.Get() : nullptr;
+    same = model == p.model && (!model || (w->GetTransform().LocalPosition() == p.wheelAt && w->Extension() == p.extension &&
+                                           w->SpinAngle() == p.spin && w->SteerAngle() == p.steer &&
+                                           model->GetTransform().LocalPosition() == p.modelAt &&
+                                           model->GetTransform().LocalRotation() == p.modelRotation));
+  }
+  framesSincePlaced_ = 0;
+  if (same) return;
+  placed_.resize(wheels_.size());
+  placedFrom_ = at;
+  placedRotation_ = rot;
   const Vec3 up = engine::Rotate(rot, engine::Up());
-  for (const auto& ref : wheels_) {
-    CarWheel* w = ref.Get();
-    if (!w) continue;
+  // The models usually share a parent: its inverse is worked out once for them all.
+  const SceneObject* parent = nullptr;
+  Mat4 toParent(1.0f);
+  Quat parentRotation = Identity();
+  for (size_t i = 0; i < wheels_.size(); ++i) {
+    CarWheel* w = wheels_[i].Get();
+    PlacedWheel& p = placed_[i];
+    p.model = w ? w->model.Get() : nullptr;
+    if (!p.model) continue;
     SceneObject* model = w->model.Get();
-    if (!model) continue;
     Vec3 centre = w->GetTransform().Position() - up * w->Extension();
     Quat turn = rot * FromEuler({w->SpinAngle(), w->SteerAngle(), 0.0f});
-    model->GetTransform().SetPose(centre, turn);
+    if (!model->Parent()) {
+      model->GetTransform().SetLocalPose(centre, turn);
+    } else {
+      if (model->Parent() != parent) {
+        parent = model->Parent();
+        toParent = parent->GetTransform().WorldToLocal();
+        parentRotation = Inverse(parent->GetTransform().Rotation());
+      }
+      model->GetTransform().SetLocalPose(Vec3(toParent * Vec4(centre, 1.0f)), parentRotation * turn);
+    }
+    p.wheelAt = w->GetTransform().LocalPosition();
+    p.extension = w->Extension();
+    p.spin = w->SpinAngle();
+    p.steer = w->SteerAngle();
+    p.modelAt = model->GetTransform().LocalPosition();
+    p.modelRotation = model->GetTransform().LocalRotation();
   }
 }
 

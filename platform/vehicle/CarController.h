@@ -165,6 +165,18 @@ class CarController final : public Component {
   Ref<RigidBody> body_;
   std::vector<Ref<CarWheel>> wheels_;
   std::vector<WheelContact> contactStore_;  // the steps' contacts list, kept so a step allocates nothing
+  // What the wheel models were last placed from: a car that has not moved since (standing in a
+  // queue, asleep) leaves them where they are.
+  struct PlacedWheel {
+    const SceneObject* model = nullptr;
+    Vec3 wheelAt{0.0f}, modelAt{0.0f};  // the wheel's and the model's local positions
+    Quat modelRotation = Identity();
+    float extension = 0.0f, spin = 0.0f, steer = 0.0f;
+  };
+  std::vector<PlacedWheel> placed_;
+  Vec3 placedFrom_{0.0f};
+  Quat placedRotation_ = Identity();
+  int framesSincePlaced_ = 0;
 
   bool engineRunning_ = true;
   float engineRpm_ = 0.0f;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace engine {
 
@@ -45,6 +46,11 @@ void RoadUsers::Join(CarController* car, const LaneDriver* driver) {
 void RoadUsers::Leave(CarController* car) {
   std::erase_if(joined_, [car](const Joined& c) { return !c.car || c.car.Get() == car; });
   changed_ = true;
+}
+
+int RoadUser::LaneOf(const RoadGraph& roads) const {
+  if (nearestLane == kNotLookedUp) nearestLane = roads.NearestLane(car->GetTransform().Position(), car->GetTransform().Forward()).lane;
+  return nearestLane;
 }
 
 const std::vector<RoadUser>& RoadUsers::Users() {
@@ -127,7 +133,7 @@ bool OutOfSight(Engine& engine, Vec3 viewer, Vec3 place, float sightDistance) {
 std::optional<RoadGraph::LanePlace> PlaceOutOfSight(Engine& engine, const RoadGraph& roads, Vec3 viewer, float minDistance,
                                                     float maxDistance, float sightDistance, float clearance,
                                                     const CarController* ignore) {
-  const std::vector<RoadGraph::LanePlace> places = roads.PlacesAlongLanes(12.0f, 12.0f);
+  const std::vector<RoadGraph::LanePlace>& places = roads.PlacesAlongLanes(12.0f, 12.0f);
   if (places.empty()) return std::nullopt;
   const std::vector<RoadUser>& users = RoadUsers::Get().Users();
   // From a random place on, striding by a large prime: the places tried lie all over the city.
@@ -197,19 +203,19 @@ void LaneDriver::OnDisable() {
   }
 }
 
-void LaneDriver::Start(const RoadGraph::LanePlace& place) {
+void LaneDriver::Start(const RoadGraph::LanePlace& place, std::vector<int> planned) {
   lane_ = place.lane;
   along_ = place.along;
-  next_.clear();
+  next_ = std::move(planned);
   standingFor_ = 0.0f;
   blockedBy_.Reset();
   givingWay_ = false;
   PlanAhead();
 }
 
-void LaneDriver::Restart(const RoadGraph::LanePlace& place) {
+void LaneDriver::Restart(const RoadGraph::LanePlace& place, std::vector<int> planned) {
   if (CarController* car = Car()) drive::PutOn(*car, place);
-  Start(place);
+  Start(place, std::move(planned));
 }
 
 int LaneDriver::PickNext(int lane) const {
@@ -329,7 +335,7 @@ bool LaneDriver::MustGiveWay(const CarController& car) const {
       theirLane = theirs->lane_;
       theirToEnd = roads->LaneLength(theirLane) - theirs->along_;
     } else {
-      theirLane = roads->NearestLane(pos, other->GetTransform().Forward()).lane;
+      theirLane = u.LaneOf(*roads);
     }
     if (theirLane == RoadGraph::None || theirLane == lane_) continue;  // the car ahead: kept to by the gap
     const RoadLane& l = roads->Lanes()[static_cast<size_t>(theirLane)];

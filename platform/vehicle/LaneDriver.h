@@ -30,6 +30,11 @@ struct RoadUser {
   CarController* car = nullptr;
   const LaneDriver* driver = nullptr;  // its lane driver; null for the player's car and the police
   Vec2 half{0.0f};                     // half its length and half its width, m (drive::HalfSize)
+  // A car without a lane driver: the car lane it is nearest, looked up once a step by the first
+  // driver that asks (LaneOf).
+  mutable int nearestLane = kNotLookedUp;
+  static constexpr int kNotLookedUp = -2;
+  int LaneOf(const RoadGraph& roads) const;
 };
 
 // The cars driven on their own in this engine (traffic and police), so each can see the others.
@@ -103,10 +108,12 @@ class LaneDriver final : public Component {
   float braking = 3.5f;        // m/s² it plans its stops with
   float junctionHalfWidth = 7.0f;  // m from a node's centre to where a side street waits
 
-  // Drives from `place` on; the car is already there (or is put there by the caller).
-  void Start(const RoadGraph::LanePlace& place);
+  // Drives from `place` on; the car is already there (or is put there by the caller). `planned`:
+  // the lanes it takes after this one (each starting where the one before ends); it picks its own
+  // after them.
+  void Start(const RoadGraph::LanePlace& place, std::vector<int> planned = {});
   // Puts the car at `place` at rest and drives on from there.
-  void Restart(const RoadGraph::LanePlace& place);
+  void Restart(const RoadGraph::LanePlace& place, std::vector<int> planned = {});
 
   int Lane() const { return lane_; }
   int NextLane() const { return next_.empty() ? RoadGraph::None : next_.front(); }

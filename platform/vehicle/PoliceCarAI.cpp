@@ -174,6 +174,43 @@ float PoliceCarAI::RouteSpeed(const CarController& car, Vec3 pos, float targetSp
   return std::min(want, targetSpeed + std::sqrt(2.0f * braking * std::max(0.0f, remaining - 10.0f)));
 }
 
+// Another police car stands at the spot, or is nearer it than this one and on its way there.
+bool PoliceCarAI::SpotHeld(const CarController& car, Vec3 spot) const {
+  const float mine = FlatDistance(car.GetTransform().Position(), spot);
+  for (const RoadUser& u : RoadUsers::Get().Users()) {
+    if (u.car == &car || u.driver) continue;
+    const PoliceCarAI* other = u.car->Owner()->Get<PoliceCarAI>();
+    if (!other || other == this) continue;
+    const float theirs = FlatDistance(u.car->GetTransform().Position(), spot);
+    if (theirs < 2.5f || (theirs < mine && other->State() == PoliceState::Alongside)) return true;
+  }
+  return false;
+}
+
+// `want`, or less: what still stops short of the nearest other car (a fellow police car, the
+// traffic, the player's car unless it is `except`) on the straight way to `aim`, or follows it.
+// The police shove no one out of their way.
+float PoliceCarAI::ClearSpeed(const CarController& car, Vec3 aim, float want, const CarController* except) const {
+  const Vec3 pos = Flat(car.GetTransform().Position());
+  Vec3 dir = Flat(aim) - pos;
+  const float toAim = Magnitude(dir);
+  if (toAim < 0.1f) return want;
+  dir = dir / toAim;
+  const float speed = std::max(0.0f, car.ForwardSpeed());
+  const float reach = 10.0f + speed * speed / (2.0f * braking) + speed;
+  for (const RoadUser& u : RoadUsers::Get().Users()) {
+    if (u.car == &car || u.car == except) continue;
+    const Vec3 rel = Flat(u.car->GetTransform().Position()) - pos;
+    const float ahead = glm::dot(rel, dir);
+    if (ahead <= 0.0f || ahead > reach) continue;
+    if (Magnitude(rel - dir * ahead) > half_.y + std::max(u.half.y, 0.5f * u.half.x) + 0.4f) continue;  // beside the way
+    const float room = ahead - half_.x - u.half.x - 1.5f;
+    const float theirs = u.car->Body() ? std::max(0.0f, glm::dot(Flat(u.car->Body()->Velocity()), dir)) : 0.0f;
+    want = std::min(want, room <= 0.0f ? 0.0f : theirs + std::sqrt(2.0f * braking * room));
+  }
+  return want;
+}
+
 void PoliceCarAI::Recover(const CarController& target) {
   const Vec3 viewer = target.GetTransform().Position();
   std::optional<RoadGraph::LanePlace> place =
@@ -271,21 +308,32 @@ void PoliceCarAI::OnPhysicsStep() {
       const Transform& tt = target->GetTransform();
       Vec3 right = Flat(tt.Right());
       right = Magnitude(right) > 0.1f ? Normalized(right) : Vec3(1.0f, 0.0f, 0.0f);
-      const float side = glm::dot(Flat(pos - goal), right) >= 0.0f ? 1.0f : -1.0f;
-      const Vec3 beside = goal + right * (side * (mine.y + theirs.y + alongsideGap));
-      const float toBeside = FlatDistance(beside, pos);
-      // Aim past the point along the target's length, so it pulls up parallel.
       Vec3 along = Flat(tt.Forward());
       along = Magnitude(along) > 0.1f ? Normalized(along) : Vec3(0.0f, 0.0f, 1.0f);
+      // The side it comes from, unless a fellow police car nearer that spot holds it: then the
+      // other side, and with both held, a car's length behind (or ahead of) the standing car on
+      // the end it comes from.
+      const float side = glm::dot(Flat(pos - goal), right) >= 0.0f ? 1.0f : -1.0f;
+      const float end = glm::dot(Flat(pos - goal), along) >= 0.0f ? 1.0f : -1.0f;
+      const Vec3 spots[3] = {goal + right * (side * (mine.y + theirs.y + alongsideGap)),
+                             goal - right * (side * (mine.y + theirs.y + alongsideGap)),
+                             goal + along * (end * (mine.x + theirs.x + alongsideGap + 1.0f))};
+      int spot = 0;
+      while (spot < 2 && SpotHeld(*car, spots[spot])) ++spot;
+      const Vec3 beside = spots[spot];
+      const float toBeside = FlatDistance(beside, pos);
+      // Aim past the point along the target's length, so it pulls up parallel.
       if (glm::dot(Flat(t.Forward()), along) < 0.0f) along = -along;
-      aim = toBeside > 6.0f ? beside : beside + along * 6.0f;
+      aim = toBeside > 6.0f || spot == 2 ? beside : beside + along * 6.0f;
       want = toBeside < 1.5f ? 0.0f : std::min(chaseKmh / kKmh, std::sqrt(2.0f * braking * std::max(0.0f, toBeside - 1.0f)) + 0.5f);
+      want = ClearSpeed(*car, aim, want, nullptr);
     } else {
       // Straight at it, aiming a little ahead of where it is going.
       state_ = PoliceState::Pursuit;
       aim = goal + (target->Body() ? Flat(target->Body()->Velocity()) : Vec3(0.0f)) * 0.5f;
       const float room = distance - mine.x - theirs.x - 2.0f;
       want = std::min(chaseKmh / kKmh, targetSpeed + std::sqrt(2.0f * braking * std::max(0.0f, room)));
+      want = ClearSpeed(*car, aim, want, target);
     }
   } else {
     state_ = PoliceState::Route;
@@ -293,6 +341,7 @@ void PoliceCarAI::OnPhysicsStep() {
     const float lookAhead = Clamp(6.0f + speed * 0.5f, 7.0f, 22.0f);
     aim = way_.empty() ? goal : PointAhead(way_, pos, lookAhead, &remaining);
     want = RouteSpeed(*car, pos, targetSpeed, remaining);
+    want = ClearSpeed(*car, aim, want, nullptr);
   }
 
   in.steer = drive::SteerTowards(*car, aim);

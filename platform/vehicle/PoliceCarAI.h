@@ -4,10 +4,11 @@
 //
 // Chasing, it plans the way to the player's car over the road graph once a second and follows
 // it along the lanes; close by, with the player's car in sight, it drives straight at it; when the
-// player's car stands, it comes alongside and stops there. Pushing without moving it backs out
-// with the wheels turned the other way. It counts as controllable while upright with its wheels
-// down; on its side or roof, or without progress for `giveUpSeconds`, it is put back on a road
-// out of the player's sight.
+// player's car stands, it comes alongside and stops there (on the other side, or behind, when a
+// fellow police car holds that spot). It keeps clear of the other cars on its way and pushes none.
+// Pushing without moving it backs out with the wheels turned the other way. It counts as
+// controllable while upright with its wheels down; on its side or roof, or without progress for
+// `giveUpSeconds`, it is put back on a road out of the player's sight.
 //
 // While chasing, the two halves of its light bar ("LightBar": children "Red" and "Blue") flash in
 // turn; before, both are dark.
@@ -59,6 +60,8 @@ class PoliceCarAI final : public Component {
   bool InSight(const CarController& target) const;
   void Recover(const CarController& target);
   float RouteSpeed(const CarController& car, Vec3 pos, float targetSpeed, float remaining) const;
+  bool SpotHeld(const CarController& car, Vec3 spot) const;
+  float ClearSpeed(const CarController& car, Vec3 aim, float want, const CarController* except) const;
 
   Ref<CarController> car_;
   Vec2 half_{2.1f, 0.9f};      // of its own car

@@ -29,6 +29,7 @@ void RoadGraph::BuildIndex() const {
     incoming_[static_cast<size_t>(lane.to)].push_back(static_cast<int>(i));
   }
   indexed_ = true;
+  placesValid_ = false;
   directions_.assign(lanes_.size(), Vec3(0.0f, 0.0f, 1.0f));
   offsets_.assign(lanes_.size(), 0.0f);
   for (size_t i = 0; i < lanes_.size(); ++i) {
@@ -39,6 +40,14 @@ void RoadGraph::BuildIndex() const {
     const float length = Magnitude(d);
     if (length > 1e-4f) directions_[i] = d / length;
     if (l.kind != RoadKind::Pavement && OppositeLane(static_cast<int>(i)) != None) offsets_[i] = l.width * 0.5f;
+  }
+  starts_.assign(lanes_.size(), Vec3(0.0f));
+  lengths_.assign(lanes_.size(), 0.0f);
+  for (size_t i = 0; i < lanes_.size(); ++i) {
+    const RoadLane& l = lanes_[i];
+    if (!IsNode(l.from, nodes_.size()) || !IsNode(l.to, nodes_.size())) continue;
+    starts_[i] = LanePoint(static_cast<int>(i), 0.0f);
+    lengths_[i] = LaneLength(static_cast<int>(i));
   }
 }
 
@@ -148,11 +157,15 @@ RoadGraph::LanePlace RoadGraph::NearestLane(Vec3 point, Vec3 heading) const {
     const RoadLane& l = lanes_[i];
     if (l.kind == RoadKind::Pavement || !IsNode(l.from, nodes_.size()) || !IsNode(l.to, nodes_.size())) continue;
     const int lane = static_cast<int>(i);
-    const Vec3 start = LanePoint(lane, 0.0f), d = LaneDirection(lane);
-    const float length = LaneLength(lane);
+    const Vec3 start = starts_[i], d = directions_[i];
+    const float length = lengths_[i];
     Vec3 rel = point - start;
     rel.y = 0.0f;
     const float along = Clamp(glm::dot(rel, d), 0.0f, length);
+    // A lane whose line cannot come nearer than the best so far is not looked at closely (the
+    // slack covers the rounding of this shortcut against LanePoint's own figures).
+    const Vec3 off = rel - d * along;
+    if (off.x * off.x + off.z * off.z > (bestCost + 0.05f) * (bestCost + 0.05f)) continue;
     const Vec3 at = LanePoint(lane, along);
     const float distance = GroundDistance(at, point);
     const float cost = distance + (withHeading ? kHeadingCost * (1.0f - glm::dot(d, heading)) : 0.0f);
@@ -164,8 +177,14 @@ RoadGraph::LanePlace RoadGraph::NearestLane(Vec3 point, Vec3 heading) const {
   return best;
 }
 
-std::vector<RoadGraph::LanePlace> RoadGraph::PlacesAlongLanes(float spacing, float clearOfNodes) const {
-  std::vector<LanePlace> places;
+const std::vector<RoadGraph::LanePlace>& RoadGraph::PlacesAlongLanes(float spacing, float clearOfNodes) const {
+  BuildIndex();
+  if (placesValid_ && spacing == placesSpacing_ && clearOfNodes == placesClear_) return places_;
+  placesValid_ = true;
+  placesSpacing_ = spacing;
+  placesClear_ = clearOfNodes;
+  std::vector<LanePlace>& places = places_;
+  places.clear();
   if (!(spacing > 0.0f)) return places;
   for (size_t i = 0; i < lanes_.size(); ++i) {
     const RoadLane& l = lanes_[i];

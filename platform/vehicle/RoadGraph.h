@@ -115,8 +115,9 @@ class RoadGraph {
   // car lanes.
   LanePlace NearestLane(Vec3 point, Vec3 heading = Vec3(0.0f)) const;
   // Places every `spacing` m along every car lane, keeping `clearOfNodes` m from both of its
-  // nodes (out of the junctions); lanes too short for that give none.
-  std::vector<LanePlace> PlacesAlongLanes(float spacing, float clearOfNodes) const;
+  // nodes (out of the junctions); lanes too short for that give none. The list is kept until the
+  // graph changes or other figures are asked for.
+  const std::vector<LanePlace>& PlacesAlongLanes(float spacing, float clearOfNodes) const;
 
   // --- right of way ------------------------------------------------------------------------------
   // A car on `lane` gives way to a car on `other` at a junction: its road ranks lower.
@@ -130,12 +131,18 @@ class RoadGraph {
 
   std::vector<RoadNode> nodes_;
   std::vector<RoadLane> lanes_;
-  // Outgoing and incoming car lanes per node, and per lane its direction and offset, rebuilt on
-  // the first query after a change.
+  // Outgoing and incoming car lanes per node, and per lane its direction, offset, start and
+  // length, rebuilt on the first query after a change.
   mutable std::vector<std::vector<int>> outgoing_;
   mutable std::vector<std::vector<int>> incoming_;
   mutable std::vector<Vec3> directions_;
   mutable std::vector<float> offsets_;
+  mutable std::vector<Vec3> starts_;     // LanePoint(lane, 0)
+  mutable std::vector<float> lengths_;   // LaneLength(lane)
+  // The last PlacesAlongLanes list and the figures it was made for.
+  mutable std::vector<LanePlace> places_;
+  mutable float placesSpacing_ = 0.0f, placesClear_ = 0.0f;
+  mutable bool placesValid_ = false;
   mutable bool indexed_ = false;
 };
 

@@ -5,6 +5,7 @@
 // far behind, and never holds up a car that waits for it; and every car stays on its wheels at
 // the large fixed steps of the quality presets, here and in the parking scene.
 #include "app/Game.h"
+#include "content/CityLayout.h"
 #include "content/TrafficFixture.h"
 #include "content/cars/CarContent.h"
 #include "garage/VehicleDataManager.h"
@@ -31,6 +32,7 @@
 #include "platform/vehicle/RoadGraph.h"
 #include "platform/vehicle/VehicleSceneManager.h"
 #include "shell/PrefKeys.h"
+#include "shell/SceneNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <fmt/format.h>
@@ -275,6 +277,79 @@ TEST_F(CityTraffic, APoliceCarBoxedInBacksOutThenIsPutBackOnARoadOutOfSight) {
   EXPECT_LT(Roads().NearestLane(Pos(car)).distance, 1.0f);
   EXPECT_GT(Flat(Pos(car), Pos(Player())), 40.0f);
   EXPECT_TRUE(engine::drive::Controllable(*car));
+}
+
+// --- the player's autopilot among the traffic ---------------------------------------------------
+
+// In the city, the autopilot drives down the avenue from the spawn point through the junction
+// ahead while a traffic car in front of it slows down and turns right there: the autopilot keeps
+// to the road (it waits behind the turning car instead of swerving round it over the kerb),
+// bumps into nothing and gets through.
+TEST_P(AtStep, TheAutopilotKeepsToTheRoadPastACarTurningInFrontOfIt) {
+  std::string error;
+  const auto layout = content::ParseCityLayout(content::ShippedCityJson(), &error);
+  ASSERT_TRUE(layout) << error;
+  Start(false, GetParam().step, kCityScene);
+  CarController* player = Player();
+  ASSERT_NE(player, nullptr);
+  const engine::RoadGraph& g = Roads();
+  const auto mine = g.NearestLane(Pos(player), player->GetTransform().Forward());
+  ASSERT_NE(mine.lane, engine::RoadGraph::None);
+  const Vec3 d = g.LaneDirection(mine.lane), right(d.z, 0.0f, -d.x);
+  // Straight on down the avenue to the first junction with a right turn.
+  std::vector<int> ahead{mine.lane};
+  int straight = engine::RoadGraph::None, turn = engine::RoadGraph::None;
+  while (turn == engine::RoadGraph::None && ahead.size() < 8) {
+    straight = engine::RoadGraph::None;
+    for (int o : g.LanesFrom(g.Lanes()[static_cast<size_t>(ahead.back())].to)) {
+      if (glm::dot(g.LaneDirection(o), d) > 0.9f) straight = o;
+      if (glm::dot(g.LaneDirection(o), right) > 0.9f) turn = o;
+    }
+    ASSERT_NE(straight, engine::RoadGraph::None) << "the avenue ends";
+    if (turn == engine::RoadGraph::None) ahead.push_back(straight);
+  }
+  ASSERT_NE(turn, engine::RoadGraph::None) << "no right turn down the avenue";
+  CarController* other = OnlyTrafficCar(0);
+  ASSERT_NE(other, nullptr);
+  // The traffic car waits short of the junction until the autopilot is close behind it, then
+  // pulls away and turns right there; the autopilot's goal is past the junction, straight on.
+  const int into = ahead.back();
+  const float at = g.LaneLength(into) - 16.0f;
+  ASSERT_GT(at, 0.0f);
+  std::vector<int> planned{turn};
+  engine::RoadGraph::LanePlace place{into, at, g.LanePoint(into, at), d, 0.0f};
+  engine::LaneDriver* driver = other->Owner()->Get<engine::LaneDriver>();
+  driver->Restart(place, planned);
+  driver->SetEnabled(false);
+  auto* bumps = player->Owner()->Add<Bumps>();
+  auto* pilot = player->Owner()->Add<engine::Autopilot>();
+  const Vec3 goal = g.LanePoint(straight, std::min(60.0f, g.LaneLength(straight) - 10.0f));
+  pilot->DriveTo(goal + Vec3(0.0f, 0.3f, 0.0f));
+  const engine::BoxCollider* box = player->Owner()->GetInChildren<engine::BoxCollider>(true);
+  ASSERT_NE(box, nullptr);
+  int offRoad = 0;  // frames with a corner of the body off the road
+  Vec3 firstOff{0.0f};
+  bool turned = false;
+  const double took = Until([&] {
+    const engine::Transform& t = box->Owner()->GetTransform();
+    bool off = false;
+    for (float sx : {-0.5f, 0.5f})
+      for (float sz : {-0.5f, 0.5f})
+        off = off || content::RoadHalfWidthAt(*layout, t.TransformPoint(box->Center() + Vec3(sx * box->Size().x, 0.0f, sz * box->Size().z))) <= 0.0f;
+    if (off && offRoad++ == 0) firstOff = Pos(player);
+    if (!driver->Enabled()) {
+      engine::CarInputs hold;
+      hold.brake = 1.0f;
+      other->SetInputs(hold);
+      if (Flat(Pos(other), Pos(player)) < 16.0f) driver->SetEnabled(true);
+    }
+    turned = turned || driver->Lane() == turn;
+    return pilot->Arrived();
+  }, 60.0);
+  EXPECT_TRUE(turned) << "the traffic car did not turn";
+  EXPECT_GE(took, 0.0) << "the autopilot did not get through; it stands " << Flat(Pos(player), goal) << " m from its goal";
+  EXPECT_EQ(offRoad, 0) << "the autopilot left the road at " << firstOff.x << " " << firstOff.z;
+  EXPECT_EQ(bumps->with, std::vector<std::string>{});
 }
 
 // --- the traffic ------------------------------------------------------------------------------------
