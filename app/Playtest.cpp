@@ -66,6 +66,16 @@ std::string BadNumberWord(const Words& w) {
   if (c == "wait") return seconds(1);
   if (c == "until-scene" || c == "autopilot") return seconds(2);
   if (c == "drive") return seconds(4);
+  if (c == "finger") {
+    long id;
+    if (w[1] != "down" && w[1] != "move" && w[1] != "up") return "use finger down|move|up ID [PATH [DX DY] | X Y], not finger " + w[1];
+    if (!ParseLong(w[2], id) || id < 1 || id > 10) return "bad finger " + w[2] + " (1 to 10)";
+    double v;
+    size_t first = w.size() == 5 ? 3 : 4;
+    for (size_t i = first; i < w.size() && w.size() != 4; ++i)
+      if (!ParseDouble(w[i], v) || std::fabs(v) > 1e6) return "bad distance " + w[i] + " (pixels, -1000000 to 1000000)";
+    return {};
+  }
   if (c == "drag") {
     double v;
     for (size_t i = 2; i <= 3 && i < w.size(); ++i)
@@ -323,6 +333,58 @@ Result Drag(Session& s, const Words& w) {
   }
   events.PointerMove(start + move, screen);
   events.PointerUp(start + move, screen);
+  return s.RunFrames(1);
+}
+
+// finger down|move|up ID [PATH [DX DY] | X Y]: X Y and DX DY in pixels of a 1280x720 screen, from
+// its bottom-left corner; a PATH is pressed at its centre. Then one frame runs.
+Result FingerCommand(Session& s, const Words& w) {
+  if (std::string bad = BadNumberWord(w); !bad.empty()) return Failure{bad};
+  using Action = PlaytestDriver::FingerAction;
+  Action action = w[1] == "down" ? Action::Down : w[1] == "move" ? Action::Move : Action::Up;
+  long id = 0;
+  ParseLong(w[2], id);
+  const int finger = static_cast<int>(id);
+  auto held = s.fingers.find(finger);
+  if (action == Action::Down && held != s.fingers.end()) return Failure{fmt::format("finger {} is already down", id)};
+  if (action != Action::Down && held == s.fingers.end()) return Failure{fmt::format("finger {} is not down", id)};
+  if (action == Action::Down && w.size() == 3) return Failure{"finger down needs a place: PATH, PATH DX DY or X Y"};
+
+  auto& events = s.Eng().GetService<engine::EventSystem>();
+  const engine::Vec2 screen = events.ScreenSize();
+  auto scaled = [&](size_t i) {
+    double x = 0, y = 0;
+    ParseDouble(w[i], x);
+    ParseDouble(w[i + 1], y);
+    return engine::Vec2(static_cast<float>(x) * screen.x / 1280.0f, static_cast<float>(y) * screen.y / 720.0f);
+  };
+  engine::Vec2 at = held != s.fingers.end() ? held->second : engine::Vec2(0.0f);
+  if (w.size() == 5) {
+    at = scaled(3);
+  } else if (w.size() == 4 || w.size() == 6) {
+    std::string why;
+    SceneObject* o = Resolve(s.Eng(), w[3], &why);
+    if (!o) return Failure{why};
+    if (!o->ActiveInHierarchy()) return Failure{w[3] + " is not active"};
+    auto* rect = o->Get<engine::UIRect>();
+    engine::Canvas* canvas = rect ? rect->GetCanvas() : nullptr;
+    if (!rect || !canvas) return Failure{w[3] + " has no rectangle on a canvas to touch"};
+    at = canvas->CanvasToScreen(rect->WorldRect().Center(), screen);
+    if (action == Action::Down) {
+      // A finger lands on what a player sees there.
+      engine::UIHit hit = events.HitTest(at, screen);
+      SceneObject* under = hit.object.Get();
+      if (!under || (under != o && !under->IsDescendantOf(o)))
+        return Failure{fmt::format("{} is covered at ({:.0f}, {:.0f}) by {}", w[3], at.x, at.y,
+                                   under ? under->Path() : std::string("nothing that takes a touch"))};
+    }
+    if (w.size() == 6) at = at + scaled(4);
+  }
+  if (action == Action::Up)
+    s.fingers.erase(finger);
+  else
+    s.fingers[finger] = at;
+  s.driver.Finger(s.game, action, finger, at);
   return s.RunFrames(1);
 }
 
@@ -600,6 +662,7 @@ constexpr Command kCommands[] = {
     {"mark", 1, 1, true, Mark},
     {"print", 1, 2, true, Print},
     {"drag", 4, 4, true, Drag},
+    {"finger", 2, 5, true, FingerCommand},
     {"clock", 2, 2, false, ClockCommand},
     {"quit", 0, 0, false, Unreachable},
     {"expect", 1, kAny, false, Unreachable},
@@ -724,6 +787,30 @@ void PlaytestDriver::Key(Game& game, engine::Key key, bool down) {
     input.PressKey(key);
   else
     input.ReleaseKey(key);
+}
+
+void PlaytestDriver::Finger(Game& game, FingerAction action, int id, engine::Vec2 pixels) {
+  engine::Engine& e = game.GetEngine();
+  auto& input = e.GetService<engine::Input>();
+  auto& events = e.GetService<engine::EventSystem>();
+  // What the window's touch events do: a touch for the pads, a pointer of its own for the buttons.
+  engine::Engine::CallbackScope scope(e);
+  const engine::Vec2 screen = events.ScreenSize();
+  switch (action) {
+    case FingerAction::Down:
+      input.BeginTouch(id, pixels);
+      events.PointerDown(pixels, screen, id);
+      break;
+    case FingerAction::Move:
+      input.MoveTouch(id, pixels);
+      events.PointerMove(pixels, screen, id);
+      break;
+    case FingerAction::Up:
+      input.MoveTouch(id, pixels);
+      input.EndTouch(id);
+      events.PointerUp(pixels, screen, id);
+      break;
+  }
 }
 
 std::string PlaytestDriver::Screenshot(Game&, const std::string& file) {

@@ -55,6 +55,11 @@ class PlaytestDriver {
   virtual void Key(Game& game, engine::Key key, bool down);
   // Saves the frame on screen to `file`; empty string on success, else why not.
   virtual std::string Screenshot(Game& game, const std::string& file);
+  // A finger (the script's id, 1 and up) goes down, moves or lifts at a point in screen pixels
+  // (origin bottom-left), delivered before the next frame: headless straight into the engine's
+  // touches and interface pointers, in the window as the touch events a phone sends.
+  enum class FingerAction { Down, Move, Up };
+  virtual void Finger(Game& game, FingerAction action, int id, engine::Vec2 pixels);
 
   // Seconds a frame lasts: `--frame-time`, then what the script's `frame-time` sets (the runner
   // sets it).

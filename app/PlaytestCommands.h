@@ -42,6 +42,8 @@ class Session {
   size_t toastMark = 0;
   // Positions remembered by `mark PATH`, by PATH as written.
   std::map<std::string, engine::Vec3, std::less<>> marks;
+  // Where each finger a script holds down is, in screen pixels, by the script's finger id.
+  std::map<int, engine::Vec2> fingers;
 
   void EnsureBooted();
   void Step();

@@ -34,6 +34,8 @@ bool FrontEnd::Open(const WindowSetup& setup, std::string* error) {
   controllers_ = SdlSubsystem(SDL_INIT_GAMECONTROLLER);
   if (!controllers_) engine::log::Info("Game controllers are not available: {}", SDL_GetError());
   input_->OpenControllers();
+  sensors_ = SdlSubsystem(SDL_INIT_SENSOR);
+  input_->OpenSensors();
   if (!scene_.Init()) engine::log::Error("The scene shaders failed; only the interface is drawn");
   if (!ui_.Init()) engine::log::Error("The interface shader failed; the interface is not drawn");
   audio_.Open();
@@ -135,6 +137,7 @@ void FrontEnd::PumpEvents() {
         WindowEvent(w);
         break;
       }
+      case SDL_APP_LOWMEMORY: e.GetService<engine::AppLifecycle>().ReportLowMemory(); break;
       case SDL_KEYDOWN:
         // F11 and Alt+Enter switch full screen through the Screen service, as the game would.
         if (!event.key.repeat && (event.key.keysym.sym == SDLK_F11 ||
@@ -306,6 +309,21 @@ void FrontEnd::PushKey(engine::Key key, bool down) {
   e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.key.keysym.sym = SdlFromKey(key);
   e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
+  SDL_PushEvent(&e);
+}
+
+void FrontEnd::PushFinger(Uint32 type, SDL_FingerID finger, engine::Vec2 pixels) {
+  // SDL gives fingers as fractions of the window, y down.
+  const float x = pixels.x / static_cast<float>(std::max(metrics_.pixelWidth, 1));
+  const float y = 1.0f - pixels.y / static_cast<float>(std::max(metrics_.pixelHeight, 1));
+  SDL_Event e{};
+  e.tfinger.type = type;
+  e.tfinger.touchId = 1;
+  e.tfinger.fingerId = finger;
+  e.tfinger.x = std::clamp(x, 0.0f, 1.0f);
+  e.tfinger.y = std::clamp(y, 0.0f, 1.0f);
+  e.tfinger.pressure = type == SDL_FINGERUP ? 0.0f : 1.0f;
+  e.tfinger.windowID = window_.Id();
   SDL_PushEvent(&e);
 }
 

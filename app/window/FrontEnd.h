@@ -54,6 +54,9 @@ class FrontEnd {
   void PushMouse(engine::Vec2 pixels, bool down);
   void PushMouseMove(engine::Vec2 pixels);
   void PushKey(engine::Key key, bool down);
+  // A finger event (SDL_FINGERDOWN, SDL_FINGERMOTION or SDL_FINGERUP) of SDL finger `finger` at a
+  // point in drawable pixels, as a touch screen reports it.
+  void PushFinger(Uint32 type, SDL_FingerID finger, engine::Vec2 pixels);
 
   WindowMetrics Metrics() const { return metrics_; }
   Window& GetWindow() { return window_; }
@@ -83,6 +86,7 @@ class FrontEnd {
 
   Game& game_;
   Window window_;
+  SdlSubsystem sensors_;  // outlives the input bridge, which holds the accelerometer open
   std::unique_ptr<InputBridge> input_;
   AudioBridge audio_;
   AdvertInput adverts_;

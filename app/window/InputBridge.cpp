@@ -11,6 +11,7 @@ namespace backlot::window {
 
 using engine::Key;
 using engine::Vec2;
+using engine::Vec3;
 
 Vec2 WindowMetrics::PixelsFromPoints(float x, float y) const {
   float sx = static_cast<float>(pixelWidth) / static_cast<float>(std::max(pointWidth, 1));
@@ -121,6 +122,38 @@ void InputBridge::OpenControllers() {
   }
 }
 
+Vec3 ScreenGravity(const float reading[3], SDL_DisplayOrientation orientation) {
+  // SDL's reading points away from the ground; gravity points to it.
+  const float x = -reading[0] / SDL_STANDARD_GRAVITY, y = -reading[1] / SDL_STANDARD_GRAVITY,
+              z = -reading[2] / SDL_STANDARD_GRAVITY;
+  switch (orientation) {
+    case SDL_ORIENTATION_LANDSCAPE: return Vec3(-y, x, z);          // the device's right side up
+    case SDL_ORIENTATION_LANDSCAPE_FLIPPED: return Vec3(y, -x, z);  // its left side up
+    case SDL_ORIENTATION_PORTRAIT_FLIPPED: return Vec3(-x, -y, z);
+    default: return Vec3(x, y, z);
+  }
+}
+
+void InputBridge::OpenSensors() {
+  if (!(SDL_WasInit(SDL_INIT_SENSOR) & SDL_INIT_SENSOR)) {
+    input_.SetAccelerometer(false);
+    return;
+  }
+  for (int i = 0; i < SDL_NumSensors() && !accelerometer_; ++i) {
+    if (SDL_SensorGetDeviceType(i) != SDL_SENSOR_ACCEL) continue;
+    accelerometer_.reset(SDL_SensorOpen(i));
+    if (!accelerometer_) {
+      engine::log::Error("Cannot open the accelerometer: {}", SDL_GetError());
+      continue;
+    }
+    accelerometerId_ = SDL_SensorGetInstanceID(accelerometer_.get());
+    const char* name = SDL_SensorGetName(accelerometer_.get());
+    engine::log::Info("Accelerometer: {}", name ? name : "unnamed");
+  }
+  if (!accelerometer_) engine::log::Info("No accelerometer: tilt steering falls back to the on-screen arrows");
+  input_.SetAccelerometer(accelerometer_ != nullptr);
+}
+
 void InputBridge::Hold(Key key, Source source, bool on) {
   if (key == Key::None) return;
   uint8_t& holders = holders_[static_cast<size_t>(key)];
@@ -147,17 +180,21 @@ void InputBridge::Axis(SDL_GameControllerAxis axis, float value) {
   }
 }
 
-void InputBridge::Pointer(int kind, Vec2 pixels, const WindowMetrics& metrics) {
+void InputBridge::Pointer(int kind, Vec2 pixels, const WindowMetrics& metrics, int pointer) {
   auto& events = engine_.GetService<engine::EventSystem>();
   // Button handlers run as game code: a scene load they ask for waits for the end of the frame.
   engine::Engine::CallbackScope scope(engine_);
   Vec2 size = metrics.PixelSize();
   if (kind == 0)
-    events.PointerDown(pixels, size);
+    events.PointerDown(pixels, size, pointer);
   else if (kind == 1)
-    events.PointerMove(pixels, size);
+    events.PointerMove(pixels, size, pointer);
   else
-    events.PointerUp(pixels, size);
+    events.PointerUp(pixels, size, pointer);
+}
+
+Vec2 FingerPixels(float x, float y, const WindowMetrics& metrics) {
+  return Vec2(x * static_cast<float>(metrics.pixelWidth), (1.0f - y) * static_cast<float>(metrics.pixelHeight));
 }
 
 bool InputBridge::Handle(const SDL_Event& event, const WindowMetrics& metrics) {
@@ -172,7 +209,7 @@ bool InputBridge::Handle(const SDL_Event& event, const WindowMetrics& metrics) {
       if (event.motion.which == SDL_TOUCH_MOUSEID) return true;  // fingers come as touches
       Vec2 p = metrics.PixelsFromPoints(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
       input_.MovePointer(p);
-      if (mouseUiHeld_) Pointer(1, p, metrics);
+      if (mouseUiHeld_) Pointer(1, p, metrics, kMousePointer);
       return true;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -190,13 +227,13 @@ bool InputBridge::Handle(const SDL_Event& event, const WindowMetrics& metrics) {
         input_.PressPointer(button);
       else
         input_.ReleasePointer(button);
-      if (button == 0 && !uiFinger_) {
+      if (button == 0) {
         if (down) {
           mouseUiHeld_ = true;
-          Pointer(0, p, metrics);
+          Pointer(0, p, metrics, kMousePointer);
         } else if (mouseUiHeld_) {
           mouseUiHeld_ = false;
-          Pointer(2, p, metrics);
+          Pointer(2, p, metrics, kMousePointer);
         }
       }
       return true;
@@ -210,33 +247,35 @@ bool InputBridge::Handle(const SDL_Event& event, const WindowMetrics& metrics) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
-      Vec2 p(event.tfinger.x * static_cast<float>(metrics.pixelWidth),
-             (1.0f - event.tfinger.y) * static_cast<float>(metrics.pixelHeight));
+      // Every finger is a pointer of its own for the interface (its touch id), and a touch for
+      // the on-screen pads, so one thumb holds the throttle while the other steers or taps pause.
+      Vec2 p = FingerPixels(event.tfinger.x, event.tfinger.y, metrics);
       SDL_FingerID finger = event.tfinger.fingerId;
       if (event.type == SDL_FINGERDOWN) {
         if (fingers_.count(finger)) return true;
         int id = nextFinger_++;
         fingers_[finger] = id;
         input_.BeginTouch(id, p);
-        if (!uiFinger_ && !mouseUiHeld_) {
-          uiFinger_ = finger;
-          Pointer(0, p, metrics);
-        }
+        Pointer(0, p, metrics, id);
       } else if (event.type == SDL_FINGERMOTION) {
         auto it = fingers_.find(finger);
         if (it == fingers_.end()) return true;
         input_.MoveTouch(it->second, p);
-        if (uiFinger_ == finger) Pointer(1, p, metrics);
+        Pointer(1, p, metrics, it->second);
       } else {
         auto it = fingers_.find(finger);
         if (it == fingers_.end()) return true;
-        input_.EndTouch(it->second);
+        int id = it->second;
         fingers_.erase(it);
-        if (uiFinger_ == finger) {
-          uiFinger_.reset();
-          Pointer(2, p, metrics);
-        }
+        input_.MoveTouch(id, p);
+        input_.EndTouch(id);
+        Pointer(2, p, metrics, id);
       }
+      return true;
+    }
+    case SDL_SENSORUPDATE: {
+      if (!accelerometer_ || event.sensor.which != accelerometerId_) return true;
+      input_.SetAcceleration(ScreenGravity(event.sensor.data, SDL_GetDisplayOrientation(0)));
       return true;
     }
     case SDL_CONTROLLERDEVICEADDED: {
@@ -281,16 +320,16 @@ void InputBridge::ReleasePointers() {
   for (int b = 0; b < engine::Input::PointerButtons; ++b) input_.ReleasePointer(b);
   for (const auto& [finger, id] : fingers_) input_.CancelTouch(id);
   fingers_.clear();
-  uiFinger_.reset();
   mouseUiHeld_ = false;
+  engine_.GetService<engine::EventSystem>().CancelPointers();
 }
 
 void InputBridge::ReleaseAll() {
   holders_.fill(0);
   fingers_.clear();
-  uiFinger_.reset();
   mouseUiHeld_ = false;
   input_.ReleaseAll();
+  engine_.GetService<engine::EventSystem>().CancelPointers();
 }
 
 }  // namespace backlot::window

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace engine {
@@ -29,6 +30,19 @@ struct WindowMetrics {
   }
 };
 
+// A finger's place (SDL's 0..1 of the window, y down) in drawable pixels (y up).
+engine::Vec2 FingerPixels(float x, float y, const WindowMetrics& metrics);
+
+// Gravity in the screen's axes and in g, as engine::Input takes it, from an SDL accelerometer
+// reading (m/s^2 in the axes of the device held in its natural orientation, pointing away from
+// the ground at rest) and the display's orientation now.
+engine::Vec3 ScreenGravity(const float reading[3], SDL_DisplayOrientation orientation);
+
+struct SensorClose {
+  void operator()(SDL_Sensor* s) const { SDL_SensorClose(s); }
+};
+using SensorPtr = std::unique_ptr<SDL_Sensor, SensorClose>;
+
 // The engine key for an SDL key, and back (SDLK_UNKNOWN / Key::None when there is none).
 engine::Key KeyFromSdl(SDL_Keycode key);
 SDL_Keycode SdlFromKey(engine::Key key);
@@ -44,6 +58,10 @@ class InputBridge {
 
   // Opens the controllers already plugged in (later ones arrive as events).
   void OpenControllers();
+  // Opens the first accelerometer, when the device has one (phones), and tells the Input service
+  // whether there is one; its readings then arrive as events. Needs SDL's sensor subsystem.
+  void OpenSensors();
+  bool HasAccelerometer() const { return accelerometer_ != nullptr; }
   // Takes one event; false when it was not an input event.
   bool Handle(const SDL_Event& event, const WindowMetrics& metrics);
   // Lets go of everything (the window lost focus).
@@ -58,15 +76,18 @@ class InputBridge {
   enum Source : uint8_t { Keyboard = 1, Buttons = 2, StickX = 4, StickY = 8, Triggers = 16 };
   void Hold(engine::Key key, Source source, bool on);
   void Axis(SDL_GameControllerAxis axis, float value);
-  void Pointer(int kind, engine::Vec2 pixels, const WindowMetrics& metrics);  // 0 down, 1 move, 2 up
+  // 0 down, 1 move, 2 up; `pointer`: the interface's pointer id (the mouse, or a finger's touch id).
+  void Pointer(int kind, engine::Vec2 pixels, const WindowMetrics& metrics, int pointer);
+  static constexpr int kMousePointer = 0;
 
   engine::Engine& engine_;
   engine::Input& input_;
   std::array<uint8_t, static_cast<size_t>(engine::Key::Count)> holders_{};
   std::map<SDL_JoystickID, ControllerPtr> controllers_;
-  std::map<SDL_FingerID, int> fingers_;   // SDL finger -> our touch id
+  SensorPtr accelerometer_;
+  SDL_SensorID accelerometerId_ = -1;
+  std::map<SDL_FingerID, int> fingers_;   // SDL finger -> our touch id (1, 2, ...; 0 is the mouse)
   int nextFinger_ = 1;
-  std::optional<SDL_FingerID> uiFinger_;  // the finger acting as the interface pointer
   bool mouseUiHeld_ = false;
 };
 

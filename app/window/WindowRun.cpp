@@ -61,6 +61,11 @@ class WindowDriver : public PlaytestDriver {
 
   void Key(Game&, engine::Key key, bool down) override { front_.PushKey(key, down); }
 
+  void Finger(Game&, FingerAction action, int id, engine::Vec2 pixels) override {
+    front_.PushFinger(action == FingerAction::Down ? SDL_FINGERDOWN : action == FingerAction::Move ? SDL_FINGERMOTION : SDL_FINGERUP,
+                      id, pixels);
+  }
+
   std::string Screenshot(Game&, const std::string& file) override {
     std::string error;
     if (!front_.SaveScreenshot(file, &error)) return "screenshot " + file + ": " + error;

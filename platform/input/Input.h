@@ -79,8 +79,12 @@ class Input : public Service {
   void MoveTouch(int id, Vec2 position);
   void EndTouch(int id);
   void CancelTouch(int id);
-  // Gravity-relative tilt in g (x right, y up, z out of the screen); zero on desktop.
+  // Gravity in the screen's axes, in g (x right, y up, z out of the screen): a phone held upright
+  // in front of the player reads (0, -1, 0), lying face up (0, 0, -1), its right side dipped to
+  // the ground (1, 0, 0). Zero where there is no accelerometer (desktops).
   void SetAcceleration(Vec3 acceleration) { acceleration_ = acceleration; }
+  // Whether the device has an accelerometer the driver reads (false until a driver says so).
+  void SetAccelerometer(bool present) { accelerometer_ = present; }
   // Lets go of every key, button and finger (focus lost).
   void ReleaseAll();
   bool touchDrivesPointer = true;
@@ -114,6 +118,7 @@ class Input : public Service {
   const Touch& GetTouch(int index) const;
   const std::vector<Touch>& Touches() const { return touches_; }
   Vec3 Acceleration() const { return acceleration_; }
+  bool HasAccelerometer() const { return accelerometer_; }
 
  private:
   struct KeyState {
@@ -147,6 +152,7 @@ class Input : public Service {
   std::vector<Touch> touches_;
   std::optional<int> pointerFinger_;
   Vec3 acceleration_{0.0f, 0.0f, 0.0f};
+  bool accelerometer_ = false;
   mutable std::vector<std::string> reportedAxes_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/sdk/AppLifecycle.h"
 
+#include "platform/log/Log.h"
 #include "platform/sdk/MainThreadQueue.h"
 
 namespace engine {
@@ -19,6 +20,12 @@ void AppLifecycle::SetCovered(bool covered) {
   bool wasPaused = Paused();
   covered_ = covered;
   Notify(wasPaused);
+}
+
+void AppLifecycle::ReportLowMemory() {
+  ++lowMemoryWarnings_;
+  log::Info("The system is low on memory");
+  queue_.Post([this] { LowMemory.Raise(); });
 }
 
 void AppLifecycle::Notify(bool wasPaused) {

@@ -22,11 +22,16 @@ class AppLifecycle : public Service {
   void SetCovered(bool covered);
   bool Covered() const { return covered_; }
   bool Paused() const { return inBackground_ || covered_; }
+  // The system is short of memory (a phone warns before it ends apps in the background).
+  void ReportLowMemory();
+  int LowMemoryWarnings() const { return lowMemoryWarnings_; }
 
   // Raised with the new pause state (true: paused) whenever Paused() changes.
   Event<bool> PauseChanged;
   // Raised with true when the game goes to the background, false when it comes back.
   Event<bool> BackgroundChanged;
+  // Raised after each low-memory warning: a listener lets go of what it can load again.
+  Event<> LowMemory;
 
  private:
   void Notify(bool wasPaused);
@@ -34,6 +39,7 @@ class AppLifecycle : public Service {
   MainThreadQueue& queue_;
   bool inBackground_ = false;
   bool covered_ = false;
+  int lowMemoryWarnings_ = 0;
 };
 
 }  // namespace engine

@@ -154,102 +154,144 @@ UIHit EventSystem::HitTest(Vec2 screenPos, Vec2 screenSize) const {
 
 // ---- pointer ------------------------------------------------------------------------------------
 
-UIHit EventSystem::PointerDown(Vec2 screenPos, Vec2 screenSize) {
+EventSystem::Held* EventSystem::FindHeld(int pointer) {
+  for (Held& h : pointers_)
+    if (h.id == pointer) return &h;
+  return nullptr;
+}
+
+const EventSystem::Held* EventSystem::FindHeld(int pointer) const {
+  for (const Held& h : pointers_)
+    if (h.id == pointer) return &h;
+  return nullptr;
+}
+
+bool EventSystem::PointerHeld(int pointer) const { return FindHeld(pointer) != nullptr; }
+
+bool EventSystem::TakenByOther(const Held& self, const Component* c) const {
+  for (const Held& h : pointers_)
+    if (h.id != self.id && (h.slider.Get() == c || h.dragReceiver.Get() == c)) return true;
+  return false;
+}
+
+void EventSystem::Release(int pointer) {
+  Held* h = FindHeld(pointer);
+  if (!h) return;
+  Selectable* pressed = h->pressed.Get();
+  const int id = h->id;
+  pointers_.erase(pointers_.begin() + (h - pointers_.data()));
+  // A control stays pressed while another finger still holds it.
+  if (pressed) {
+    bool still = false;
+    for (const Held& other : pointers_) still = still || (other.id != id && other.pressed.Get() == pressed);
+    pressed->pressed_ = still;
+  }
+}
+
+void EventSystem::CancelPointers() {
+  while (!pointers_.empty()) Release(pointers_.back().id);
+}
+
+UIHit EventSystem::PointerDown(Vec2 screenPos, Vec2 screenSize, int pointer) {
   SetScreenSize(screenSize);
   screenSize = screenSize_;  // a refused size leaves the last good one
-  if (Selectable* old = pressed_.Get()) old->pressed_ = false;
-  held_ = true;
-  pointer_ = PointerData{screenPos, screenPos, Vec2(0.0f), screenSize};
-  pressed_.Reset();
-  draggedSlider_.Reset();
-  dragReceiver_.Reset();
-  dragBegan_ = false;
+  Release(pointer);          // a down without its up starts over
+  pointers_.push_back(Held{});
+  Held& h = pointers_.back();
+  h.id = pointer;
+  h.data = PointerData{screenPos, screenPos, Vec2(0.0f), screenSize};
 
   UIHit result;
   SceneObject* hit = HitObject(screenPos, screenSize);
   result.object = Ref<SceneObject>(hit);
 
   Selectable* sel = NearestSelectable(hit);
+  Slider* slider = nullptr;
   if (sel && sel->IsInteractable()) {
     result.target = Ref<Component>(sel);
-    SetSelected(sel->OwnerRef());
-    sel->pressed_ = true;
-    pressed_ = Ref<Selectable>(sel);
-    if (auto* slider = dynamic_cast<Slider*>(sel)) {
-      draggedSlider_ = Ref<Slider>(slider);
-      slider->SetValue(slider->ValueAtCanvasPoint(CanvasPointFor(*slider->Owner(), screenPos, screenSize)));
+    slider = dynamic_cast<Slider*>(sel);
+    if (slider && TakenByOther(h, slider)) {
+      slider = nullptr;  // another finger drags it: this one does nothing
+    } else {
+      sel->pressed_ = true;
+      h.pressed = Ref<Selectable>(sel);
+      h.slider = Ref<Slider>(slider);
     }
-  } else {
-    if (sel) result.target = Ref<Component>(sel);  // swallowed by a locked control
-    SetSelected(nullptr);
+  } else if (sel) {
+    result.target = Ref<Component>(sel);  // swallowed by a locked control
   }
-  if (!draggedSlider_)
-    if (Component* d = NearestDragReceiver(hit)) {
-      dragReceiver_ = Ref<Component>(d);
+  if (!h.slider)
+    if (Component* d = NearestDragReceiver(hit); d && !TakenByOther(h, d)) {
+      h.dragReceiver = Ref<Component>(d);
       if (!result.target) result.target = Ref<Component>(d);
     }
+  // Last, as they call the game's listeners (`h` may not outlive them).
+  SetSelected(h.pressed ? sel->OwnerRef() : Ref<SceneObject>());
+  if (slider) slider->SetValue(slider->ValueAtCanvasPoint(CanvasPointFor(*slider->Owner(), screenPos, screenSize)));
   return result;
 }
 
-UIHit EventSystem::PointerMove(Vec2 screenPos, Vec2 screenSize) {
+UIHit EventSystem::PointerMove(Vec2 screenPos, Vec2 screenSize, int pointer) {
   SetScreenSize(screenSize);
   screenSize = screenSize_;  // a refused size leaves the last good one
   UIHit result = HitTest(screenPos, screenSize);
-  if (!held_) return result;
-  pointer_.delta = screenPos - pointer_.position;
-  pointer_.position = screenPos;
-  pointer_.screenSize = screenSize;
+  Held* h = FindHeld(pointer);
+  if (!h) return result;
+  h->data.delta = screenPos - h->data.position;
+  h->data.position = screenPos;
+  h->data.screenSize = screenSize;
 
-  if (Slider* s = draggedSlider_.Get()) {
+  if (Slider* s = h->slider.Get()) {
     if (s->IsLive() && s->IsInteractable()) {
       s->SetValue(s->ValueAtCanvasPoint(CanvasPointFor(*s->Owner(), screenPos, screenSize)));
       result.target = Ref<Component>(s);
     }
-  } else if (Component* c = dragReceiver_.Get(); c && c->IsLive()) {
+  } else if (Component* c = h->dragReceiver.Get(); c && c->IsLive()) {
     // A finger that has not moved past the threshold is still a tap (pointers jitter).
-    const Vec2 moved = pointer_.position - pointer_.pressPosition;
-    if (!dragBegan_ && moved.x * moved.x + moved.y * moved.y <= kDragThreshold * kDragThreshold) return result;
-    if (!dragBegan_) {
-      dragBegan_ = true;
-      CallReceiver(c, "OnBeginDrag", [&](DragReceiver& r) { r.OnBeginDrag(pointer_); });
+    const Vec2 moved = h->data.position - h->data.pressPosition;
+    if (!h->dragBegan && moved.x * moved.x + moved.y * moved.y <= kDragThreshold * kDragThreshold) return result;
+    // The receiver's calls may press or lift pointers: work on a copy of what it is told.
+    const PointerData data = h->data;
+    if (!h->dragBegan) {
+      h->dragBegan = true;
+      CallReceiver(c, "OnBeginDrag", [&](DragReceiver& r) { r.OnBeginDrag(data); });
     }
-    if ((c = dragReceiver_.Get()) && c->IsLive())
-      CallReceiver(c, "OnDrag", [&](DragReceiver& r) { r.OnDrag(pointer_); });
-    result.target = Ref<Component>(c);
+    h = FindHeld(pointer);
+    if (h && (c = h->dragReceiver.Get()) && c->IsLive()) {
+      CallReceiver(c, "OnDrag", [&](DragReceiver& r) { r.OnDrag(data); });
+      result.target = Ref<Component>(c);
+    }
   }
   return result;
 }
 
-UIHit EventSystem::PointerUp(Vec2 screenPos, Vec2 screenSize) {
+UIHit EventSystem::PointerUp(Vec2 screenPos, Vec2 screenSize, int pointer) {
   SetScreenSize(screenSize);
   screenSize = screenSize_;  // a refused size leaves the last good one
   UIHit result = HitTest(screenPos, screenSize);
   SceneObject* hit = result.object.Get();
-  if (!held_) return result;  // an up without a down does nothing
-  pointer_.delta = screenPos - pointer_.position;
-  pointer_.position = screenPos;
-  pointer_.screenSize = screenSize;
+  Held* h = FindHeld(pointer);
+  if (!h) return result;  // an up without a down does nothing
+  h->data.delta = screenPos - h->data.position;
+  h->data.position = screenPos;
+  h->data.screenSize = screenSize;
+  // Lifted first: a click that loads a scene or presses another pointer sees this one gone.
+  Held up = *h;
+  Release(pointer);
 
-  Selectable* pressed = pressed_.Get();
-  if (pressed) pressed->pressed_ = false;
-  if (pressed && !dragBegan_ && !draggedSlider_ && NearestSelectable(hit) == pressed) {
+  Selectable* pressed = up.pressed.Get();
+  if (pressed && !up.dragBegan && !up.slider && NearestSelectable(hit) == pressed) {
     if (auto* b = dynamic_cast<Button*>(pressed))
       b->Press();
     else if (auto* t = dynamic_cast<Toggle*>(pressed))
       t->Tap();
-  } else if (Slider* s = draggedSlider_.Get()) {
+  } else if (Slider* s = up.slider.Get()) {
     result.target = Ref<Component>(s);
   }
-  if (Component* c = dragReceiver_.Get(); c && dragBegan_ && c->IsLive()) {
-    CallReceiver(c, "OnEndDrag", [&](DragReceiver& r) { r.OnEndDrag(pointer_); });
+  if (Component* c = up.dragReceiver.Get(); c && up.dragBegan && c->IsLive()) {
+    CallReceiver(c, "OnEndDrag", [&](DragReceiver& r) { r.OnEndDrag(up.data); });
     result.target = Ref<Component>(c);
   }
-
-  held_ = false;
-  pressed_.Reset();
-  draggedSlider_.Reset();
-  dragReceiver_.Reset();
-  dragBegan_ = false;
   return result;
 }
 

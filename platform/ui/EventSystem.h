@@ -13,6 +13,10 @@
 // DragReceiver at or above the hit get begin/drag/end calls once the pointer has moved more than
 // kDragThreshold pixels; a drag that began cancels the click.
 //
+// Several pointers at once (the mouse and each finger, told apart by the driver's pointer id, 0
+// the mouse): each has its own press, slider and drag. A slider or drag receiver another pointer
+// already holds is left to that pointer; a second finger on it does nothing.
+//
 // The driver passes the screen size with every pointer call; it also becomes ScreenSize(),
 // which layout uses outside pointer calls (default 1920x1080).
 #include "platform/core/Engine.h"
@@ -84,10 +88,15 @@ class EventSystem : public Service {
   Vec2 ScreenSize() const { return screenSize_; }
   void SetScreenSize(Vec2 pixels);
 
-  UIHit PointerDown(Vec2 screenPos, Vec2 screenSize);
-  UIHit PointerMove(Vec2 screenPos, Vec2 screenSize);
-  UIHit PointerUp(Vec2 screenPos, Vec2 screenSize);
-  bool PointerHeld() const { return held_; }
+  // `pointer`: which pointer (0 the mouse or a script; a finger's id otherwise).
+  UIHit PointerDown(Vec2 screenPos, Vec2 screenSize, int pointer = 0);
+  UIHit PointerMove(Vec2 screenPos, Vec2 screenSize, int pointer = 0);
+  UIHit PointerUp(Vec2 screenPos, Vec2 screenSize, int pointer = 0);
+  // Any pointer held / that one.
+  bool PointerHeld() const { return !pointers_.empty(); }
+  bool PointerHeld(int pointer) const;
+  // Lets go of every pointer without a click (something now covers the game).
+  void CancelPointers();
   // What is under the point, with no side effect.
   UIHit HitTest(Vec2 screenPos, Vec2 screenSize) const;
 
@@ -116,12 +125,22 @@ class EventSystem : public Service {
   Vec2 screenSize_{1920.0f, 1080.0f};
   mutable Ref<SceneObject> selected_;
 
-  bool held_ = false;
-  PointerData pointer_;
-  Ref<Selectable> pressed_;      // control that took the press
-  Ref<Slider> draggedSlider_;
-  Ref<Component> dragReceiver_;  // component that gets drag calls
-  bool dragBegan_ = false;
+  // One held pointer.
+  struct Held {
+    int id = 0;
+    PointerData data;
+    Ref<Selectable> pressed;      // control that took the press
+    Ref<Slider> slider;           // slider it drags
+    Ref<Component> dragReceiver;  // component that gets its drag calls
+    bool dragBegan = false;
+  };
+  Held* FindHeld(int pointer);
+  const Held* FindHeld(int pointer) const;
+  // Another held pointer than `self` already has this slider or receiver.
+  bool TakenByOther(const Held& self, const Component* c) const;
+  void Release(int pointer);
+
+  std::vector<Held> pointers_;
 };
 
 }  // namespace engine

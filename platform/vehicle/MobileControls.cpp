@@ -3,8 +3,10 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/log/Log.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/Toast.h"
 #include "platform/ui/UIRect.h"
 #include "platform/vehicle/VehicleCamera.h"
 #include "platform/vehicle/VehicleSceneManager.h"
@@ -24,7 +26,11 @@ std::string_view MobileControlSchemeName(MobileControlScheme scheme) {
 }
 
 MobileControlScheme GetMobileControlScheme() { return Eng().GetService<MobileControlSettings>().scheme; }
-void SetMobileControlScheme(MobileControlScheme scheme) { Eng().GetService<MobileControlSettings>().scheme = scheme; }
+void SetMobileControlScheme(MobileControlScheme scheme) {
+  auto& settings = Eng().GetService<MobileControlSettings>();
+  if (settings.scheme != scheme) settings.noTiltNoticeShown = false;
+  settings.scheme = scheme;
+}
 
 // --- on-screen controls ------------------------------------------------------------------------------
 
@@ -35,6 +41,7 @@ void MobileControls::OnEnable() {
   output_ = {};
   readFrame_ = 0;
   wheelFinger_ = -1;
+  tiltCalibrated_ = false;
 }
 
 Vec2 MobileControls::ToCanvas(const SceneObject* control, Vec2 pixels) const {
@@ -71,7 +78,21 @@ const MobileInput& MobileControls::Output() {
 void MobileControls::Read() {
   Input& input = Eng().GetService<Input>();
   const float dt = GameClock().UnscaledDelta();
-  const MobileControlScheme scheme = GetMobileControlScheme();
+  const MobileControlScheme chosen = GetMobileControlScheme();
+  if (chosen != lastScheme_) tiltCalibrated_ = false;
+  lastScheme_ = chosen;
+  // Tilt with nothing to tilt would be a dead control: the arrows stand in, and the player is
+  // told once (until tilt is chosen again).
+  tiltFallback_ = chosen == MobileControlScheme::Tilt && !input.HasAccelerometer();
+  if (tiltFallback_) {
+    auto& settings = Eng().GetService<MobileControlSettings>();
+    if (!settings.noTiltNoticeShown) {
+      settings.noTiltNoticeShown = true;
+      log::Info("Tilt steering chosen with no accelerometer: the on-screen arrows steer");
+      Eng().GetService<Toast>().Show(kNoTiltSensorNotice, 4.0f, ToastPosition::Top);
+    }
+  }
+  const MobileControlScheme scheme = tiltFallback_ ? MobileControlScheme::TouchButtons : chosen;
 
   // Only the parts of the scheme in use are shown.
   auto show = [](const Ref<SceneObject>& o, bool on) {
@@ -154,7 +175,13 @@ void MobileControls::Read() {
       break;
     }
     case MobileControlScheme::Tilt: {
-      float x = input.Acceleration().x;
+      const Vec3 a = input.Acceleration();
+      // No reading yet (a sensor reports after it is opened): wait for one to calibrate on.
+      if (!tiltCalibrated_ && a.x * a.x + a.y * a.y + a.z * a.z > 0.25f) {
+        tiltCalibrated_ = true;
+        tiltNeutral_ = Clamp(a.x, -tiltNeutralLimit, tiltNeutralLimit);
+      }
+      float x = tiltCalibrated_ ? a.x - tiltNeutral_ : 0.0f;
       float live = std::fabs(x) <= tiltDeadZone ? 0.0f : x - (x > 0 ? tiltDeadZone : -tiltDeadZone);
       out.steer = Clamp(live * tiltSensitivity, -1.0f, 1.0f);
       steering = out.steer != 0.0f;

@@ -27,6 +27,8 @@ class MobileControlSettings final : public Service {
  public:
   explicit MobileControlSettings(Engine&) {}
   MobileControlScheme scheme = MobileControlScheme::TouchButtons;
+  // The player was told, since tilt was last chosen, that there is no sensor to tilt.
+  bool noTiltNoticeShown = false;
 };
 MobileControlScheme GetMobileControlScheme();
 void SetMobileControlScheme(MobileControlScheme scheme);
@@ -60,12 +62,22 @@ class MobileControls final : public Component {
   float steeringWheelReturnSpeed = 600.0f; // degrees per second back to the centre when let go
   float buttonSteerSpeed = 5.0f;           // steer per second while an arrow is held
   float tiltSensitivity = 2.2f;            // steer per g of sideways tilt
-  float tiltDeadZone = 0.06f;              // g of tilt that does nothing
+  float tiltDeadZone = 0.06f;              // g of tilt either side of the neutral that does nothing
+  float tiltNeutralLimit = 0.35f;          // g: the most sideways tilt calibration takes as level
+
+  // Shown when the tilt scheme is chosen on a device with no accelerometer; the arrows stand in.
+  static constexpr const char* kNoTiltSensorNotice = "No tilt sensor found: steer with the arrows";
 
   // What the controls ask for this frame (worked out once per frame, on first use).
   const MobileInput& Output();
   // Degrees the on-screen wheel is turned (positive: clockwise, to the right).
   float SteeringWheelAngle() const { return wheelAngle_; }
+  // Tilt: the way the device is held now becomes level (within tiltNeutralLimit). Done by itself
+  // with the first reading after the controls come up or the scheme turns to tilt.
+  void CalibrateTilt() { tiltCalibrated_ = false; }
+  float TiltNeutral() const { return tiltNeutral_; }
+  // The tilt scheme is chosen but the device has no accelerometer: the arrows steer instead.
+  bool TiltFallback() const { return tiltFallback_; }
 
   void ListReferences(ReferenceList& refs) override;
   void OnEnable() override;
@@ -90,6 +102,10 @@ class MobileControls final : public Component {
   int wheelFinger_ = -1;     // finger turning the wheel; -1 none, -2 the mouse
   float wheelGrabAngle_ = 0.0f;
   float wheelAngleAtGrab_ = 0.0f;
+  bool tiltCalibrated_ = false;
+  float tiltNeutral_ = 0.0f;  // g of sideways tilt taken as level
+  bool tiltFallback_ = false;
+  MobileControlScheme lastScheme_ = MobileControlScheme::TouchButtons;
   std::vector<Finger> fingers_;  // this frame's fingers (the mouse as one), kept for their capacity
   std::vector<Vec2> held_, began_;
 };

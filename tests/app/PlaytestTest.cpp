@@ -66,6 +66,11 @@ TEST(ScriptParse, RejectsUnknownCommandsAndWrongArityWithTheLine) {
       {"drag Swiper 10 0\n", "'drag' has the wrong number of words"},
       {"drag Swiper left 0 1\n", "s.play:1: bad distance left"},
       {"drag Swiper 10 0 -1\n", "s.play:1: bad number of seconds -1"},
+      {"finger tap 1 Throttle\n", "s.play:1: use finger down|move|up ID"},
+      {"finger down 0 Throttle\n", "s.play:1: bad finger 0 (1 to 10)"},
+      {"finger down 1 Throttle up 5\n", "s.play:1: bad distance up"},
+      {"finger down 1 100 y\n", "s.play:1: bad distance y"},
+      {"finger down 1 A 1 2 3\n", "'finger' has the wrong number of words"},
       {"expect sprite Icon\n", "'expect sprite' has the wrong number of words"},
       {"expect links ==\n", "'expect links' has the wrong number of words"},
       // Words of the language that this build cannot run yet.
@@ -94,7 +99,7 @@ TEST(ScriptParse, AcceptsEveryAvailableCommandAndCheck) {
       "wait 1\nframes 2\nuntil-scene MainMenu\nuntil-scene MainMenu 5\nframe-time 0.02\nclick A\nslide A 1\n"
       "toggle A on\ncall A B\ncall A B 1 x 2.5\nkey tap escape\ndrive 1 0 0 2\nautopilot A\nautopilot A 30\n"
       "teleport A\npref set K int 1\nads none\nad watch\napp pause\nscreenshot a.png\nprint speed\n"
-      "print pos A\nmark A\nquit\n"
+      "print pos A\nmark A\nfinger down 1 A\nfinger move 1 A 10 -5\nfinger move 1 640 360\nfinger up 1\nquit\n"
       "expect scene S\nexpect pref K == 1\nexpect pref K missing\nexpect active A true\nexpect exists A false\n"
       "expect text A \"T\"\nexpect text A != \"T\"\nexpect interactable A true\nexpect slider A > 0\n"
       "expect fill A < 1\nexpect speed == 0\nexpect timescale == 1\nexpect audio-paused false\n"
@@ -105,7 +110,7 @@ TEST(ScriptParse, AcceptsEveryAvailableCommandAndCheck) {
   std::string error;
   auto parsed = ParseScript(script, "s.play", &error);
   ASSERT_TRUE(parsed) << error;
-  EXPECT_EQ(parsed->commands.size(), 51u);
+  EXPECT_EQ(parsed->commands.size(), 55u);
 }
 
 // Runs the real executable headless; returns its exit status.

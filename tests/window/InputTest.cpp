@@ -5,6 +5,7 @@
 #include "content/UiKit.h"
 #include "platform/core/Component.h"
 #include "platform/input/Input.h"
+#include "platform/sdk/AppLifecycle.h"
 #include "platform/ui/Controls.h"
 
 #include <vector>
@@ -139,6 +140,112 @@ TEST_F(InputTest, WheelAndFingersReachTheGame) {
   Frames(2);
   EXPECT_TRUE(recorder->touches.back().empty());
   EXPECT_FLOAT_EQ(recorder->scroll.back(), 0.0f);
+}
+
+SDL_Event FingerEvent(Uint32 type, SDL_FingerID id, float x, float y) {
+  SDL_Event e{};
+  e.tfinger.type = type;
+  e.tfinger.fingerId = id;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  return e;
+}
+
+TEST_F(InputTest, EachFingerPressesItsOwnButtonWhileTheMouseStaysForTheDesktop) {
+  int gas = 0, pause = 0;
+  Show([&] {
+    engine::SceneObject* canvas = ui::MakeCanvas("Canvas");
+    ui::MakeButton(canvas, "Gas", "", ui::At({0, 0}, {300, 300}, {400, 400}))->onClick.AddListener([&] { ++gas; });
+    ui::MakeButton(canvas, "Pause", "", ui::At({1, 1}, {-200, -150}, {300, 200}))->onClick.AddListener([&] { ++pause; });
+  });
+  // SDL's fingers: fractions of the window, y down. Gas at the bottom-left, pause at the top-right.
+  const float gx = 300.0f / 1920.0f, gy = 1.0f - 300.0f / 1080.0f;
+  const float px = 1.0f - 200.0f / 1920.0f, py = 150.0f / 1080.0f;
+  Push(FingerEvent(SDL_FINGERDOWN, 5, gx, gy));
+  Frames(1);
+  Push(FingerEvent(SDL_FINGERDOWN, 9, px, py));
+  Push(FingerEvent(SDL_FINGERUP, 9, px, py));
+  Frames(1);
+  EXPECT_EQ(pause, 1) << "a second finger's tap while the first is held";
+  EXPECT_EQ(gas, 0);
+  Frames(1);  // a touch lifted in the frame it began is reported for one more frame
+  EXPECT_EQ(E().GetService<engine::Input>().TouchCount(), 1);
+  // The mouse clicks too while a finger is down, and the finger's own release still clicks.
+  const Vec2 pausePixels((1.0f - 200.0f / 1920.0f) * kWidth, (1.0f - 150.0f / 1080.0f) * kHeight);
+  Front().PushMouse(pausePixels, true);
+  Front().PushMouse(pausePixels, false);
+  Push(FingerEvent(SDL_FINGERUP, 5, gx, gy));
+  Frames(1);
+  EXPECT_EQ(pause, 2);
+  EXPECT_EQ(gas, 1);
+  // Touches SDL also reports as mouse events are not taken twice.
+  SDL_Event mirrored{};
+  mirrored.button.type = SDL_MOUSEBUTTONDOWN;
+  mirrored.button.which = SDL_TOUCH_MOUSEID;
+  mirrored.button.button = SDL_BUTTON_LEFT;
+  Push(mirrored);
+  mirrored.button.type = SDL_MOUSEBUTTONUP;
+  Push(mirrored);
+  Frames(1);
+  EXPECT_EQ(gas + pause, 3);
+}
+
+TEST_F(InputTest, AccelerometerReadingsTurnIntoGravityOnTheScreen) {
+  // A phone held upright in front of the player, in its natural (portrait) axes: SDL reads +g up.
+  const float upright[3] = {0.0f, SDL_STANDARD_GRAVITY, 0.0f};
+  // The device's own right side dipped towards the ground (rolled clockwise a quarter).
+  const float rightDown[3] = {-SDL_STANDARD_GRAVITY, 0.0f, 0.0f};
+  const struct {
+    const float* reading;
+    SDL_DisplayOrientation orientation;
+    engine::Vec3 gravity;
+  } cases[] = {
+      {upright, SDL_ORIENTATION_PORTRAIT, {0, -1, 0}},
+      {upright, SDL_ORIENTATION_UNKNOWN, {0, -1, 0}},
+      {rightDown, SDL_ORIENTATION_PORTRAIT, {1, 0, 0}},
+      {rightDown, SDL_ORIENTATION_PORTRAIT_FLIPPED, {-1, 0, 0}},
+      // Landscape, the device's right side up: its right side is the screen's top.
+      {rightDown, SDL_ORIENTATION_LANDSCAPE, {0, 1, 0}},
+      {upright, SDL_ORIENTATION_LANDSCAPE, {1, 0, 0}},  // the screen's right side is down
+      {upright, SDL_ORIENTATION_LANDSCAPE_FLIPPED, {-1, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    engine::Vec3 g = ScreenGravity(c.reading, c.orientation);
+    EXPECT_NEAR(g.x, c.gravity.x, 1e-5f) << c.orientation;
+    EXPECT_NEAR(g.y, c.gravity.y, 1e-5f) << c.orientation;
+    EXPECT_NEAR(g.z, c.gravity.z, 1e-5f) << c.orientation;
+  }
+  // This machine has no accelerometer: the game is told so, and tilt falls back to the arrows.
+  Show([] {});
+  EXPECT_FALSE(Front().Input().HasAccelerometer());
+  EXPECT_FALSE(E().GetService<engine::Input>().HasAccelerometer());
+}
+
+TEST_F(InputTest, PhoneLifecycleEventsReachTheAppLifecycle) {
+  Show([] {});
+  auto& life = E().GetService<engine::AppLifecycle>();
+  std::vector<bool> background;
+  int lowMemory = 0;
+  uint64_t a = life.BackgroundChanged.Add([&](bool away) { background.push_back(away); });
+  uint64_t b = life.LowMemory.Add([&] { ++lowMemory; });
+  SDL_Event app{};
+  app.type = SDL_APP_WILLENTERBACKGROUND;
+  Push(app);
+  Frames(2);
+  EXPECT_TRUE(life.InBackground());
+  EXPECT_TRUE(life.Paused());
+  app.type = SDL_APP_LOWMEMORY;
+  Push(app);
+  Frames(2);
+  EXPECT_EQ(lowMemory, 1);
+  EXPECT_EQ(life.LowMemoryWarnings(), 1);
+  app.type = SDL_APP_DIDENTERFOREGROUND;
+  Push(app);
+  Frames(2);
+  EXPECT_FALSE(life.InBackground());
+  EXPECT_EQ(background, (std::vector<bool>{true, false}));
+  life.BackgroundChanged.Remove(a);
+  life.LowMemory.Remove(b);
 }
 
 TEST_F(InputTest, ControllerSticksTriggersAndButtonsPressKeys) {

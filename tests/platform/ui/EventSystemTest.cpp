@@ -222,6 +222,70 @@ TEST_F(Routing, DragsReachTheReceiverAboveAndCancelTheClick) {
   EXPECT_EQ(swiper->calls.size(), 4u);
 }
 
+TEST_F(Routing, FingersPressTheirOwnControlsAtOnce) {
+  SceneObject* canvas = MakeCanvas();
+  int gas = 0, pause = 0;
+  Button* held = CountingButton("Gas", canvas, 0, 0, 200, 200, gas);
+  CountingButton("Pause", canvas, 1600, 900, 200, 100, pause);
+
+  // Finger 1 holds one button while finger 2 taps another: each gets its own click.
+  Events().PointerDown(Vec2(100, 100), kScreen, 1);
+  Events().PointerDown(Vec2(1700, 950), kScreen, 2);
+  Events().PointerUp(Vec2(1700, 950), kScreen, 2);
+  EXPECT_EQ(pause, 1);
+  EXPECT_EQ(gas, 0);
+  EXPECT_TRUE(held->IsPressed());
+  EXPECT_TRUE(Events().PointerHeld(1));
+  EXPECT_FALSE(Events().PointerHeld(2));
+  // A second finger on the same button: it stays pressed until the last finger lifts.
+  Events().PointerDown(Vec2(150, 150), kScreen, 3);
+  Events().PointerUp(Vec2(150, 150), kScreen, 3);
+  EXPECT_EQ(gas, 1);
+  EXPECT_TRUE(held->IsPressed());
+  Events().PointerUp(Vec2(100, 100), kScreen, 1);
+  EXPECT_EQ(gas, 2);
+  EXPECT_FALSE(held->IsPressed());
+  EXPECT_FALSE(Events().PointerHeld());
+
+  // Lifted over the other finger's place: no click for either.
+  Events().PointerDown(Vec2(100, 100), kScreen, 1);
+  Events().PointerDown(Vec2(1700, 950), kScreen, 2);
+  Events().PointerUp(Vec2(100, 100), kScreen, 2);
+  Events().CancelPointers();
+  Events().PointerUp(Vec2(100, 100), kScreen, 1);  // cancelled: its up clicks nothing
+  EXPECT_EQ(gas, 2);
+  EXPECT_EQ(pause, 1);
+  EXPECT_FALSE(held->IsPressed());
+}
+
+TEST_F(Routing, ASecondFingerDoesNotTakeASliderOrADragFromTheFirst) {
+  SceneObject* canvas = MakeCanvas();
+  auto* s = Box("Volume", canvas, 100, 100, 400, 40)->Add<Slider>();
+  s->SetRange(0, 1);
+  SceneObject* page = Box("Pages", canvas, 0, 300, 1920, 700);
+  page->Add<Image>();
+  auto* swiper = page->Add<Swiper>();
+
+  Events().PointerDown(Vec2(200, 120), kScreen, 1);
+  EXPECT_NEAR(s->Value(), 0.25f, 1e-4f);
+  Events().PointerDown(Vec2(400, 120), kScreen, 2);  // lands on the same slider
+  Events().PointerMove(Vec2(500, 120), kScreen, 2);
+  EXPECT_NEAR(s->Value(), 0.25f, 1e-4f);
+  Events().PointerMove(Vec2(300, 120), kScreen, 1);
+  EXPECT_NEAR(s->Value(), 0.5f, 1e-4f);
+  Events().PointerUp(Vec2(300, 120), kScreen, 1);
+  Events().PointerUp(Vec2(500, 120), kScreen, 2);
+
+  Events().PointerDown(Vec2(900, 600), kScreen, 1);
+  Events().PointerDown(Vec2(1200, 600), kScreen, 2);
+  Events().PointerMove(Vec2(1000, 600), kScreen, 2);
+  Events().PointerMove(Vec2(850, 600), kScreen, 1);
+  Events().PointerUp(Vec2(1000, 600), kScreen, 2);
+  Events().PointerUp(Vec2(850, 600), kScreen, 1);
+  EXPECT_EQ(swiper->calls, (std::vector<std::string>{"begin", "drag", "end"}));
+  EXPECT_FLOAT_EQ(swiper->lastD, 50.0f);
+}
+
 TEST_F(Routing, ScriptedTapsDoWhatAPlayerWouldOrSayWhyNot) {
   SceneObject* canvas = MakeCanvas();
   int clicks = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/input/Input.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/Toast.h"
 #include "platform/ui/UIRect.h"
 #include "platform/vehicle/ExhaustEffect.h"
 #include "platform/vehicle/MobileControls.h"
@@ -93,16 +94,106 @@ TEST_F(ControlsTest, TheSteeringWheelTurnsWithTheFingerTimesTheMultiplier) {
   EXPECT_EQ(car->SteerInput(), 0.0f);
 }
 
-TEST_F(ControlsTest, TiltSteersPastASmallDeadZone) {
-  SetMobileControlScheme(MobileControlScheme::Tilt);
-  In().SetAcceleration({0.3f, -0.9f, 0.0f});
+TEST_F(ControlsTest, ASecondFingerOnTheWheelDoesNotTakeItFromTheFirst) {
+  SetMobileControlScheme(MobileControlScheme::SteeringWheel);
+  Steps(1);
+  const Vec2 centre = At(controls->steeringWheel);
+  In().BeginTouch(1, centre + Vec2(0.0f, 150.0f));
+  In().BeginTouch(2, At(controls->throttleButton));  // the other thumb on the gas
+  Steps(1);
+  In().MoveTouch(1, centre + Vec2(150.0f, 0.0f));
+  Steps(1);
+  ASSERT_NEAR(controls->SteeringWheelAngle(), 90.0f, 0.5f);
+  EXPECT_EQ(car->ThrottleInput(), 1.0f);
+  // A third finger lands on the wheel and drags the other way: the wheel stays with the first.
+  In().BeginTouch(3, centre + Vec2(-150.0f, 0.0f));
+  Steps(1);
+  In().MoveTouch(3, centre + Vec2(0.0f, -150.0f));
   Steps(2);
+  EXPECT_NEAR(controls->SteeringWheelAngle(), 90.0f, 0.5f);
+  // Once the first lets go the wheel springs back, though the third is still on it.
+  In().EndTouch(1);
+  Steps(1);
+  const float returning = controls->SteeringWheelAngle();
+  EXPECT_LT(returning, 90.0f);
+  EXPECT_GT(returning, 0.0f);
+  Seconds(0.5);
+  EXPECT_EQ(controls->SteeringWheelAngle(), 0.0f);
+  EXPECT_EQ(car->SteerInput(), 0.0f);
+  EXPECT_EQ(car->ThrottleInput(), 1.0f);
+}
+
+TEST_F(ControlsTest, TiltSteersFromTheCalibratedLevelPastADeadZone) {
+  SetMobileControlScheme(MobileControlScheme::Tilt);
+  In().SetAccelerometer(true);
+  Steps(2);  // no reading yet: nothing to calibrate on, no steering
+  EXPECT_EQ(car->SteerInput(), 0.0f);
   EXPECT_FALSE(controls->leftButton->ActiveSelf());
   EXPECT_FALSE(controls->steeringWheel->ActiveSelf());
-  EXPECT_NEAR(car->SteerInput(), (0.3f - controls->tiltDeadZone) * controls->tiltSensitivity, 1e-4f);
-  In().SetAcceleration({-0.04f, -1.0f, 0.0f});
-  Steps(2);
+  EXPECT_FALSE(controls->TiltFallback());
+  // The first reading is how the player holds the phone: that is level.
+  In().SetAcceleration({0.1f, -0.99f, 0.0f});
+  Steps(1);
+  EXPECT_FLOAT_EQ(controls->TiltNeutral(), 0.1f);
   EXPECT_EQ(car->SteerInput(), 0.0f);
+  const float dz = controls->tiltDeadZone, k = controls->tiltSensitivity;
+  const struct {
+    float x, steer;
+  } cases[] = {
+      {0.1f + 0.04f, 0.0f},             // inside the dead zone
+      {0.1f - 0.05f, 0.0f},
+      {0.1f + 0.3f, (0.3f - dz) * k},  // right side dipped: right
+      {0.1f - 0.3f, -(0.3f - dz) * k},
+      {1.0f, 1.0f},                    // past full lock
+      {-1.0f, -1.0f},
+  };
+  for (const auto& c : cases) {
+    In().SetAcceleration({c.x, -0.95f, 0.0f});
+    Steps(1);
+    EXPECT_NEAR(car->SteerInput(), c.steer, 1e-4f) << "x " << c.x;
+  }
+  // Calibrating while tilted far takes no more than the limit as level.
+  In().SetAcceleration({0.8f, -0.6f, 0.0f});
+  controls->CalibrateTilt();
+  Steps(1);
+  EXPECT_FLOAT_EQ(controls->TiltNeutral(), controls->tiltNeutralLimit);
+  EXPECT_NEAR(car->SteerInput(), (0.8f - controls->tiltNeutralLimit - dz) * k, 1e-4f);
+}
+
+TEST_F(ControlsTest, TiltWithNoSensorLeavesTheArrowsAndSaysSoOnce) {
+  auto& toast = e.GetService<Toast>();
+  const size_t mark = toast.Mark();
+  SetMobileControlScheme(MobileControlScheme::Tilt);
+  In().SetAcceleration({0.5f, -0.8f, 0.0f});  // no accelerometer: a stray value steers nothing
+  Steps(1);
+  EXPECT_TRUE(controls->TiltFallback());
+  EXPECT_TRUE(controls->leftButton->ActiveSelf());
+  EXPECT_TRUE(controls->rightButton->ActiveSelf());
+  EXPECT_EQ(toast.ShownSince(mark), std::vector<std::string>{MobileControls::kNoTiltSensorNotice});
+  EXPECT_EQ(car->SteerInput(), 0.0f);
+  In().BeginTouch(1, At(controls->rightButton));
+  In().BeginTouch(2, At(controls->throttleButton));
+  Seconds(0.5);
+  EXPECT_GT(car->SteerInput(), 0.9f);
+  EXPECT_EQ(car->ThrottleInput(), 1.0f);
+  In().EndTouch(1);
+  In().EndTouch(2);
+  // The controls coming back (a resumed game, the next mission) do not say it again...
+  controls->Owner()->SetActive(false);
+  Steps(1);
+  controls->Owner()->SetActive(true);
+  Steps(1);
+  EXPECT_EQ(toast.ShownSince(mark).size(), 1u);
+  // ...choosing tilt again does.
+  SetMobileControlScheme(MobileControlScheme::TouchButtons);
+  SetMobileControlScheme(MobileControlScheme::Tilt);
+  Steps(1);
+  EXPECT_EQ(toast.ShownSince(mark).size(), 2u);
+  // A sensor that turns up takes over from the arrows.
+  In().SetAccelerometer(true);
+  Steps(1);
+  EXPECT_FALSE(controls->TiltFallback());
+  EXPECT_FALSE(controls->leftButton->ActiveSelf());
 }
 
 TEST_F(ControlsTest, KeyboardDrivesAndChangesTheView) {
