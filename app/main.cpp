@@ -86,6 +86,8 @@ int main(int argc, char** argv) {
   cli.add_option("--size", windowSize, "the screen size WIDTHxHEIGHT in screen points, of the window and of the headless screen model (default 1280x720)");
   cli.add_flag("--full-screen", fullScreen, "window build: start in full screen");
   cli.add_flag("--vsync", vsync, "window build: wait for the display's refresh on every frame");
+  std::string gl;
+  cli.add_option("--gl", gl, "window build: draw with an OpenGL 3.3 core context or an OpenGL ES 3 one (default core; also read from BACKLOT_GL)")->check(CLI::IsMember({"core", "es"}))->envname("BACKLOT_GL");
   cli.add_flag("--frame-stats", frameStats, "window build: print each second's frames and quality level, and where the frame time went (logic, render, swap) at the end");
   try {
     cli.parse(argc, argv);
@@ -114,6 +116,7 @@ int main(int argc, char** argv) {
     run.height = height;
     run.fullScreen = fullScreen;
     run.vsync = vsync;
+    if (!gl.empty()) run.gl = *backlot::window::ParseGlProfile(gl);
     run.frames = frames;
     run.frameStats = frameStats;
     run.screenshot = screenshot;

@@ -77,6 +77,9 @@ void WindowParking(benchmark::State& state) {
     backlot::window::WindowSetup setup;
     setup.width = kWidth;
     setup.height = kHeight;
+    // BACKLOT_GL=es measures the same frames on an OpenGL ES context.
+    if (const char* gl = std::getenv("BACKLOT_GL"); gl && backlot::window::ParseGlProfile(gl))
+      setup.gl = *backlot::window::ParseGlProfile(gl);
     if (!front.Open(setup, &error)) return state.SkipWithError(error.c_str());
     front.SetKeepFrames(false);  // as a player's run draws
     engine::Engine& e = game.GetEngine();

@@ -170,10 +170,6 @@ void FrontEnd::EnsureTargets() {
   const float scale = std::clamp(quality.Current().renderScale, 0.25f, 1.0f);
   const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * scale)));
   const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * scale)));
-  if (!keepFrames_)
-    resolved_.Reset();
-  else if (resolved_.Width() != w || resolved_.Height() != h || !resolved_.Valid())
-    resolved_.Create(w, h, 0, true);
   if (sw == w && sh == h)
     scaled_.Reset();
   else if (scaled_.Width() != sw || scaled_.Height() != sh || !scaled_.Valid())
@@ -192,17 +188,28 @@ void FrontEnd::EnsureTargets() {
     }
     samples_ = wanted;
   }
+  if (!OwnFinishedTarget())
+    resolved_.Reset();
+  else if (resolved_.Width() != w || resolved_.Height() != h || !resolved_.Valid())
+    resolved_.Create(w, h, 0, true);
+}
+
+bool FrontEnd::OwnFinishedTarget() const {
+  // ES resolves a multisampled target only into one of the same format, which the window's own
+  // buffer need not have: there the scene is resolved into a target of ours, then copied.
+  return keepFrames_ || (msaa_.Valid() && window_.Profile() == GlProfile::Es);
 }
 
 void FrontEnd::Render() {
   if (metrics_.pixelWidth < 1 || metrics_.pixelHeight < 1) return;
   EnsureTargets();
-  if (keepFrames_ && !resolved_.Valid()) return;
+  const bool own = OwnFinishedTarget();
+  if (own && !resolved_.Valid()) return;
   engine::Engine& e = game_.GetEngine();
   const int w = metrics_.pixelWidth, h = metrics_.pixelHeight;
   // The finished frame: kept in its own target for screenshots, else drawn on the window itself
   // (a copy of the whole picture less each frame, and no copying program to build at the start).
-  const GLuint finished = keepFrames_ ? resolved_.Framebuffer() : 0;
+  const GLuint finished = own ? resolved_.Framebuffer() : 0;
   // With no camera there is nothing to smooth or to stretch: the interface alone draws at full size.
   const bool scene = !engine::Camera::AllLive().empty();
   const bool stretched = scene && scaled_.Valid();
@@ -224,7 +231,7 @@ void FrontEnd::Render() {
   sceneWidth_ = scene ? sw : 0;
   glBindFramebuffer(GL_FRAMEBUFFER, finished);
   ui_.Draw(e, w, h);
-  if (keepFrames_) {
+  if (own) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved_.Framebuffer());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);

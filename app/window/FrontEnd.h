@@ -82,6 +82,7 @@ class FrontEnd {
   void ApplyScreen();
   void UpdateMetrics();
   void EnsureTargets();
+  bool OwnFinishedTarget() const;
   void Render();
 
   Game& game_;
@@ -99,7 +100,8 @@ class FrontEnd {
   UiRenderer ui_;
   RenderTarget msaa_;     // scene with multisampling (when the quality level has it)
   RenderTarget scaled_;   // the scene at a render scale below 1, stretched into `resolved_`
-  RenderTarget resolved_; // the finished frame, when kept: scene resolved, interface on top
+  RenderTarget resolved_; // the finished frame, when kept (or on ES with multisampling): scene
+                          // resolved, interface on top
   bool keepFrames_ = true;
   int samples_ = -1;      // multisampling asked for
   int sceneWidth_ = 0;

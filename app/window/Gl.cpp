@@ -7,6 +7,27 @@
 
 namespace backlot::window {
 
+const char* GlProfileName(GlProfile profile) { return profile == GlProfile::Es ? "es" : "core"; }
+
+std::optional<GlProfile> ParseGlProfile(std::string_view name) {
+  if (name == "core") return GlProfile::Core;
+  if (name == "es") return GlProfile::Es;
+  return std::nullopt;
+}
+
+GlProfile DefaultGlProfile() {
+#ifdef BACKLOT_GLES
+  return GlProfile::Es;
+#else
+  return GlProfile::Core;
+#endif
+}
+
+bool CurrentContextIsEs() {
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  return version && std::string_view(version).starts_with("OpenGL ES");
+}
+
 GlBuffer MakeBuffer() {
   GLuint id = 0;
   glGenBuffers(1, &id);
@@ -39,9 +60,17 @@ GlRenderbuffer MakeRenderbuffer() {
 
 namespace {
 
-GLuint Compile(const char* name, GLenum stage, const char* source) {
+// The version line of the running context. GLSL ES has no default precision for floats in the
+// fragment stage nor for shadow samplers; high precision everywhere gives the desktop's results.
+const char* VersionHeader(bool es) {
+  return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n"
+            : "#version 330 core\n";
+}
+
+GLuint Compile(const char* name, GLenum stage, const char* source, bool es) {
   GLuint shader = glCreateShader(stage);
-  glShaderSource(shader, 1, &source, nullptr);
+  const char* parts[2] = {VersionHeader(es), source};
+  glShaderSource(shader, 2, parts, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -61,8 +90,9 @@ GLuint Compile(const char* name, GLenum stage, const char* source) {
 }  // namespace
 
 GlProgram BuildProgram(const char* name, const char* vertexSource, const char* fragmentSource) {
-  GLuint vs = Compile(name, GL_VERTEX_SHADER, vertexSource);
-  GLuint fs = Compile(name, GL_FRAGMENT_SHADER, fragmentSource);
+  const bool es = CurrentContextIsEs();
+  GLuint vs = Compile(name, GL_VERTEX_SHADER, vertexSource, es);
+  GLuint fs = Compile(name, GL_FRAGMENT_SHADER, fragmentSource, es);
   if (!vs || !fs) {
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);

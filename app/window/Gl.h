@@ -1,12 +1,34 @@
 #pragma once
 // Small RAII owners for OpenGL objects and shader programs. Every GL name the front end makes
 // lives in one of these, so a lost scene or a failed start never leaks buffers on the GPU.
+//
+// One renderer for desktop OpenGL 3.3 core and OpenGL ES 3.0: only calls, formats and shader
+// constructs both have. The usual build loads either through libepoxy; BACKLOT_GLES builds against
+// the ES 3.0 headers alone (linked to libGLESv2), so a desktop-only call does not compile.
+#ifdef BACKLOT_GLES
+#include <GLES3/gl3.h>
+#else
 #include <epoxy/gl.h>
+#endif
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace backlot::window {
+
+// The kind of OpenGL context the window draws with.
+enum class GlProfile { Core, Es };
+
+// "core" or "es", the names `--gl` takes.
+const char* GlProfileName(GlProfile profile);
+std::optional<GlProfile> ParseGlProfile(std::string_view name);
+// The profile a build draws with when none is asked for: core, or ES in a BACKLOT_GLES build (which
+// has no other).
+GlProfile DefaultGlProfile();
+// The current context is OpenGL ES (its version string says so).
+bool CurrentContextIsEs();
 
 // Owns one GL name; `Delete` frees it. Movable, not copyable.
 template <void (*Delete)(GLuint)>
@@ -59,7 +81,9 @@ GlTexture MakeTexture();
 GlFramebuffer MakeFramebuffer();
 GlRenderbuffer MakeRenderbuffer();
 
-// Compiles and links a program from GLSL 330 core sources. An empty program, with the compiler's
+// Compiles and links a program from sources in the subset GLSL 3.30 core and GLSL ES 3.00 share,
+// written without a #version line: the current context's version line goes in front (with, for ES,
+// high precision as the default, as the desktop has it). An empty program, with the compiler's
 // message logged under `name`, when either stage fails.
 GlProgram BuildProgram(const char* name, const char* vertexSource, const char* fragmentSource);
 

@@ -1,6 +1,6 @@
 #pragma once
 // Reading a frame back from the GPU and saving it as PNG.
-#include <epoxy/gl.h>
+#include "app/window/Gl.h"
 
 #include <cstdint>
 #include <string>

@@ -147,7 +147,7 @@ void main() {
 )";
 
 std::string Header(const LitVariant& v) {
-  return fmt::format("#version 330 core\n#define LIT {}\n#define SHADOW_TAPS {}\n#define FOG {}\n#define DETAIL {}\n#define CUTOUT {}\n",
+  return fmt::format("#define LIT {}\n#define SHADOW_TAPS {}\n#define FOG {}\n#define DETAIL {}\n#define CUTOUT {}\n",
                      v.lit ? 1 : 0, v.shadowTaps, v.fog, v.detail ? 1 : 0, v.cutout ? 1 : 0);
 }
 
@@ -156,21 +156,21 @@ std::string Header(const LitVariant& v) {
 std::string LitVertexSource(const LitVariant& v) { return Header(v) + kLitVertexBody; }
 std::string LitFragmentSource(const LitVariant& v) { return Header(v) + kLitFragmentBody; }
 
-const char* const kDepthVertex = R"(#version 330 core
+const char* const kDepthVertex = R"(
 layout(location = 0) in vec3 aPosition;
 uniform mat4 uLightViewProj;
 uniform mat4 uModel;
 void main() { gl_Position = uLightViewProj * uModel * vec4(aPosition, 1.0); }
 )";
 
-const char* const kDepthFragment = R"(#version 330 core
+const char* const kDepthFragment = R"(
 void main() {}
 )";
 
 // A triangle that covers the screen; the direction through each pixel picks the sky colour. The
 // directions at the three corners come from the camera, scaled to one unit along its forward:
 // those interpolate exactly, so a pixel only normalises its own.
-const char* const kSkyVertex = R"(#version 330 core
+const char* const kSkyVertex = R"(
 uniform vec3 uCorners[3];
 out vec3 vDirection;
 void main() {
@@ -180,7 +180,7 @@ void main() {
 }
 )";
 
-const char* const kSkyFragment = R"(#version 330 core
+const char* const kSkyFragment = R"(
 in vec3 vDirection;
 uniform vec3 uTop;
 uniform vec3 uHorizon;

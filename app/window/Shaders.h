@@ -1,5 +1,5 @@
 #pragma once
-// The GLSL 3.30 sources of the scene pass: the lit surface (with the shadow map lookup and fog) in
+// The GLSL sources of the scene pass (without their version line: see BuildProgram): the lit surface (with the shadow map lookup and fog) in
 // variants, the shadow map's depth-only pass, and the sky gradient drawn on the far plane.
 #include <cstdint>
 #include <string>

@@ -37,7 +37,8 @@ void SceneRenderer::ShadowPass(engine::Engine& engine, Frame& frame) {
   if (size != shadowSize_) {
     shadowMap_ = MakeTexture();
     glBindTexture(GL_TEXTURE_2D, shadowMap_.Get());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    // 24-bit depth goes up as unsigned integers: the one type ES takes for it.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -47,7 +48,8 @@ void SceneRenderer::ShadowPass(engine::Engine& engine, Frame& frame) {
     shadowFbo_ = MakeFramebuffer();
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_.Get());
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap_.Get(), 0);
-    glDrawBuffer(GL_NONE);
+    const GLenum noColour = GL_NONE;
+    glDrawBuffers(1, &noColour);
     glReadBuffer(GL_NONE);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
       engine::log::Error("Shadow map {}x{} cannot be made; drawing without shadows", size, size);

@@ -22,7 +22,7 @@ using engine::Rect;
 
 namespace {
 
-constexpr const char* kQuadVertex = R"(#version 330 core
+constexpr const char* kQuadVertex = R"(
 uniform vec2 uScreen;
 uniform vec4 uRect;      // x, y, width, height in pixels (origin bottom-left)
 uniform float uSoftness; // the quad grows by this much so a soft edge has room
@@ -39,7 +39,7 @@ void main() {
 }
 )";
 
-constexpr const char* kQuadFragment = R"(#version 330 core
+constexpr const char* kQuadFragment = R"(
 in vec2 vPixel;
 in vec2 vUv;
 uniform vec4 uRect;

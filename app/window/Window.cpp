@@ -3,8 +3,6 @@
 #include "app/window/Icon.h"
 #include "platform/log/Log.h"
 
-#include <epoxy/gl.h>
-
 #include <string_view>
 
 namespace backlot::window {
@@ -24,9 +22,18 @@ bool Window::Open(const WindowSetup& setup, std::string* error) {
     video_.Reset();
     return false;
   }
+#ifdef BACKLOT_GLES
+  if (setup.gl != GlProfile::Es) {
+    *error = "this build draws with OpenGL ES only (--gl es)";
+    video_.Reset();
+    return false;
+  }
+#endif
+  const bool es = setup.gl == GlProfile::Es;
+  // ES 3.0 is the floor: drivers hand out the newest ES they have, which keeps 3.0's behaviour.
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -37,25 +44,35 @@ bool Window::Open(const WindowSetup& setup, std::string* error) {
     *error = std::string("cannot open the window: ") + SDL_GetError();
     return false;
   }
+  const char* wanted = es ? "an OpenGL ES 3.0" : "an OpenGL 3.3 core";
   context_ = GlContext(SDL_GL_CreateContext(window_.get()));
   if (!context_) {
-    *error = std::string("cannot get an OpenGL 3.3 core context: ") + SDL_GetError();
+    *error = std::string("cannot get ") + wanted + " context: " + SDL_GetError();
     window_.reset();
     return false;
   }
-  if (epoxy_gl_version() < 33) {
-    *error = "the OpenGL driver offers version " + std::to_string(epoxy_gl_version() / 10) + "." +
-             std::to_string(epoxy_gl_version() % 10) + "; the game needs 3.3";
+  // Versions 3.0 and later answer these; an older context leaves them at 0.
+  GLint major = 0, minor = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  glGetError();
+  const bool gotEs = CurrentContextIsEs();
+  if (gotEs != es || major * 10 + minor < (es ? 30 : 33)) {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    *error = std::string("the OpenGL driver offers ") + (version ? version : "no version") + "; the game needs " +
+             (es ? "OpenGL ES 3.0" : "OpenGL 3.3 core");
     context_.Reset();
     window_.reset();
     return false;
   }
+  profile_ = setup.gl;
   if (SDL_GL_SetSwapInterval(setup.vsync ? 1 : 0) != 0 && setup.vsync)
     engine::log::Info("Vertical sync is not available here; the frame budget paces the game");
   if (SurfacePtr icon = MakeIcon()) SDL_SetWindowIcon(window_.get(), icon.get());
-  engine::log::Info("Window {}x{} with OpenGL {} on {}", setup.width, setup.height,
-                    reinterpret_cast<const char*>(glGetString(GL_VERSION)),
-                    reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  // The desktop's version string leaves out the API's name; ES's begins with it.
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  engine::log::Info("Window {}x{} with the {} context: {}{} on {}", setup.width, setup.height, GlProfileName(profile_),
+                    gotEs ? "" : "OpenGL ", version, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The game's window: SDL video, a resizable window titled "Backlot" with its drawn icon, and an
-// OpenGL 3.3 core context loaded through libepoxy. Works under X11 and under SDL's offscreen
-// driver (EGL, no display).
+// OpenGL 3.3 core or OpenGL ES 3.0 context (libepoxy loads either). Works under X11 and under SDL's
+// offscreen driver (EGL, no display).
+#include "app/window/Gl.h"
 #include "app/window/Sdl.h"
 
 #include <string>
@@ -14,13 +15,17 @@ struct WindowSetup {
   bool fullScreen = false;
   bool vsync = false;     // off for tests and measurements; the frame budget sleeps instead
   std::string title = "Backlot";
+  GlProfile gl = DefaultGlProfile();
 };
 
 class Window {
  public:
-  // False, with the reason, when SDL, the window or a 3.3 core context cannot be had.
+  // False, with the reason, when SDL, the window or the context asked for (3.3 core, or ES 3.0 or
+  // later) cannot be had.
   bool Open(const WindowSetup& setup, std::string* error);
   bool IsOpen() const { return static_cast<bool>(context_); }
+  // The kind of context it draws with.
+  GlProfile Profile() const { return profile_; }
 
   SDL_Window* Handle() const { return window_.get(); }
   Uint32 Id() const { return window_ ? SDL_GetWindowID(window_.get()) : 0; }
@@ -39,6 +44,7 @@ class Window {
   SdlSubsystem video_;
   WindowPtr window_;
   GlContext context_;
+  GlProfile profile_ = GlProfile::Core;
 };
 
 }  // namespace backlot::window

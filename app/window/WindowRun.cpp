@@ -127,6 +127,7 @@ int RunWindow(GameOptions gameOptions, WindowRunOptions options) {
   setup.height = options.height;
   setup.fullScreen = options.fullScreen;
   setup.vsync = options.vsync;
+  setup.gl = options.gl;
   if (!front.Open(setup, &error)) {
     engine::log::Error("No window: {}", error);
     std::cerr << "backlot: " << error << " (try --headless)\n";

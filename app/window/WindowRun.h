@@ -3,6 +3,7 @@
 // or a screenshot, on the fixed frame time so the run repeats exactly.
 #include "app/Game.h"
 #include "app/Playtest.h"
+#include "app/window/Gl.h"
 
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@ struct WindowRunOptions {
   int height = 720;
   bool fullScreen = false;
   bool vsync = false;
+  GlProfile gl = DefaultGlProfile();  // the context to draw with
   std::optional<Script> script;   // run it, then quit
   std::string screenshot;         // save the frame shown at game time `screenshotAt`, then quit
   double screenshotAt = -1;

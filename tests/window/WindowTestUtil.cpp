@@ -48,6 +48,14 @@ bool LoadPng(const std::string& file, Picture& out) {
   return true;
 }
 
+GlProfile SuiteGlProfile() {
+  const char* asked = std::getenv("BACKLOT_GL");
+  if (!asked || !*asked) return DefaultGlProfile();
+  std::optional<GlProfile> profile = ParseGlProfile(asked);
+  if (!profile) ADD_FAILURE() << "BACKLOT_GL is \"" << asked << "\"; it takes core or es";
+  return profile.value_or(DefaultGlProfile());
+}
+
 std::unique_ptr<TempFolder> WindowSuite::data_;
 std::unique_ptr<Game> WindowSuite::game_;
 std::unique_ptr<FrontEnd> WindowSuite::front_;
@@ -65,6 +73,7 @@ void WindowSuite::SetUpTestSuite() {
   WindowSetup setup;
   setup.width = kWidth;
   setup.height = kHeight;
+  setup.gl = SuiteGlProfile();
   ASSERT_TRUE(front_->Open(setup, &error)) << error;
   front_->SetWarmUp(0);
   front_->Frame(1.0 / 60);

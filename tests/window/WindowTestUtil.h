@@ -47,7 +47,13 @@ std::string ReadFile(const std::string& file);
 // may differ in a few edge pixels). BACKLOT_UPDATE_REFERENCES=1 rewrites the reference instead.
 void ExpectLikeReference(const std::string& file, const std::string& name);
 
-// One game in a 320x180 window for a whole suite; each test builds its own scene in it.
+// The context the window tests draw with: BACKLOT_GL ("core" or "es"), which the test program's
+// `--gl` option sets and the `backlot` runs it starts inherit; the build's default when unset.
+// ctest registers the drawing suites once for each (the ES runs named "gles.*").
+GlProfile SuiteGlProfile();
+
+// One game in a 320x180 window for a whole suite, on the suite's context; each test builds its own
+// scene in it.
 class WindowSuite : public ::testing::Test {
  protected:
   static constexpr int kWidth = 320;
