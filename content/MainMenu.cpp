@@ -1,4 +1,5 @@
 #include "content/AdsObject.h"
+#include "content/CustomisationScreens.h"
 #include "content/DailyRewardsPanel.h"
 #include "content/LoaderPanel.h"
 #include "content/MenuPictures.h"
@@ -638,7 +639,7 @@ void BuildMainMenu(engine::Scene&) {
   LoadingManager& loader = AddLoader();
   (void)loader;
 
-  e.CreateObject("Garage_Customization")->Add<Garage_Customization>();
+  auto* garage = e.CreateObject("Garage_Customization")->Add<Garage_Customization>();
   SceneObject* controller = e.CreateObject("Manu_Handler");
   auto* menu = controller->Add<Manu_Handler>();
 
@@ -652,6 +653,7 @@ void BuildMainMenu(engine::Scene&) {
   BuildExit(*menu);
   BuildDemoInfo(*menu);
   BuildBlackout(*menu);
+  AddCustomisationScreens(*menu, *garage);
   // The reward calendar over the menu's screens (it opens by itself when a reward waits); its
   // button joins the top bar's column of corner buttons.
   SceneObject* topBar = menu->MainTopBar_Panel.Get();

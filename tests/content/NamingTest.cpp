@@ -44,6 +44,15 @@ constexpr Exception kExceptions[] = {
     {"ParkourMission", "MissionStartPosition", "a course's start is Course_N/StartPoint, as the playtests name it"},
     {"ParkourMission", "CheckPoints", "a course's checkpoints are Checkpoint_N_K, numbered by course and place"},
     {"CheckPoint_Stunts", "DestinationTrigger", "every checkpoint measures to its course's FinishLine"},
+    {"Garage_Customization", "AllVisualsBtn_Tick", "an option's mark is the Tick under its button (ApplyBodyVisuals_1/Tick)"},
+    {"Garage_Customization", "AllColorBtn_Tick", "an option's mark is the Tick under its button (ApplyBodyPaint_7/Tick)"},
+    {"Garage_Customization", "AllRimColorBtn_Tick", "an option's mark is the Tick under its button (ApplyRimPaint_2/Tick)"},
+    {"Garage_Customization", "AllRimsBtn_Tick", "an option's mark is the Tick under its button (ApplyWheels_2/Tick)"},
+    {"Garage_Customization", "AllTiresBtn_Tick", "an option's mark is the Tick under its button (ApplyTire_1/Tick)"},
+    {"Garage_Customization", "AllSpoilerBtn_Tick", "an option's mark is the Tick under its button (ApplySpoiler_0/Tick)"},
+    {"Garage_Customization", "AllSkooperBtn_Tick", "an option's mark is the Tick under its button (ApplySkoopers_0/Tick)"},
+    {"Garage_Customization", "VehicleButtonTicks", "a car's mark is the Tick under its list button (SelectVehicle_3/Tick)"},
+    {"CarOptionButtons", "*", "the option buttons keep their handlers' names (ApplySpoiler_2) and their Picture"},
 };
 
 bool Excepted(std::string_view type, std::string_view field) {
