@@ -2,7 +2,8 @@
 // run: a fresh garage, and the same garage after 1,000 rim previews (every preview replaces the
 // car's four wheels). The second should cost what the first does: previews leave nothing behind.
 //
-// GarageFrame/0: fresh; GarageFrame/1000: after the previews. Counters:
+// GarageFrame/0: fresh; GarageFrame/1000: after the previews, the last one the car's own rim.
+// Counters:
 //   objects    scene objects under the car on show (the same in both when nothing piles up)
 //   frame_us   one engine frame (wall time; the machine may be loaded: compare the two rows)
 #include "app/Game.h"
@@ -73,6 +74,7 @@ class Garage {
       rims_[static_cast<size_t>(i) % rims_.size()]->ChangeWheels();
       if (i % 10 == 9) Frame();  // a player's pace: a few previews a frame at most
     }
+    rims_[0]->ChangeWheels();  // back on the rim the car was bought with: the fresh garage's wheels
     Frame();
   }
   size_t Objects() const { return CountTree(car_); }

@@ -178,7 +178,11 @@ Option MakeOption(SceneObject* row, std::string name, Vec2 size, engine::Color f
   return {o, button, tick};
 }
 
+// The row of a screen's options: in the screen's "Options" area when its frame has one, else
+// along the bottom of `parent`.
 SceneObject* OptionsRow(SceneObject* parent, std::string name) {
+  if (SceneObject* area = parent->FindChild("Options"))
+    return ui::MakeRow(area, std::move(name), ui::Centered({}, {}), kOptionGap)->Owner();
   SceneObject* row = ui::MakeRow(parent, std::move(name), ui::At({0.5f, 0.0f}, {0.0f, kOptionsRowY}, {}), kOptionGap)->Owner();
   ui::KeepClear(row);
   return row;
@@ -226,18 +230,18 @@ engine::Text* PriceText(SceneObject* column, const char* name) {
   return price;
 }
 
-// The right-hand column of a screen: its title, the price and the action buttons.
-SceneObject* ActionColumn(SceneObject* safe, std::string title) {
-  SceneObject* column = ui::MakeColumn(safe, "Actions", ui::At({1.0f, 0.5f}, {-220.0f, 40.0f}, {}), 18.0f)->Owner();
+// The right-hand column of a screen: the price and the action buttons.
+SceneObject* ActionColumn(SceneObject* safe) {
+  SceneObject* column = ui::MakeColumn(safe, "Actions", ui::At({1.0f, 0.5f}, {-220.0f, 0.0f}, {}), 18.0f)->Owner();
   ui::KeepClear(column);
-  Label(column, "Title", std::move(title), ui::text_size::Heading, ui::Centered({}, {kActionSize.x + 60.0f, 90.0f}), ui::palette::Text, true);
   return column;
 }
 
-// A sub-screen's own safe area; the menu's panels sit under the hub, and a sub-screen is shown
-// while the hub is hidden, so each moves up beside the hub.
+// A sub-screen's safe area: the one its frame made, else a new one. A sub-screen is shown while
+// the hub is hidden, so a screen still under the hub moves up beside it.
 SceneObject* ScreenArea(SceneObject* panel, SceneObject* hub) {
   if (hub && panel->Parent() == hub) panel->SetParent(hub->Parent(), false);
+  if (SceneObject* safe = panel->FindChild("SafeArea")) return safe;
   return ui::MakeSafeArea(panel, "SafeArea");
 }
 
@@ -368,7 +372,7 @@ void AddCustomisationScreens(Manu_Handler& menu, Garage_Customization& garage) {
       paint->btn = o.button;
       garage.AllColorBtn_Tick.push_back(o.tick);
     }
-    SceneObject* column = ActionColumn(safe, "PAINT");
+    SceneObject* column = ActionColumn(safe);
     garage.ShowColorsPrice_Txt = PriceText(column, "ShowColorsPrice_Txt");
     ui::OnClick(*ActionButton(column, menu.SaveColorData_Btn, "SaveColorData_Btn", "BUY", true), purchases, &Data_Handler::SaveColorData);
     ui::OnClick(*ActionButton(column, menu.UnlockPaintReward_btn, "UnlockPaintReward_btn", "WATCH VIDEO", false), purchases,
@@ -392,7 +396,7 @@ void AddCustomisationScreens(Manu_Handler& menu, Garage_Customization& garage) {
       list->buttons.push_back(o.object);
       list->pictures.push_back(o.object->FindChild("Picture"));
     }
-    SceneObject* column = ActionColumn(safe, "VINYLS");
+    SceneObject* column = ActionColumn(safe);
     garage.ShowVinylsPrice_Txt = PriceText(column, "ShowVinylsPrice_Txt");
     ui::OnClick(*ActionButton(column, menu.SaveVinylsData_Btn, "SaveVinylsData_Btn", "BUY", true), purchases, &Data_Handler::SaveVinylsData);
     ui::OnClick(*ActionButton(column, menu.UnlockVinylsReward_btn, "UnlockVinylsReward_btn", "WATCH VIDEO", false), purchases,
@@ -443,7 +447,7 @@ void AddCustomisationScreens(Manu_Handler& menu, Garage_Customization& garage) {
       mark->Hide();
       garage.TireWidthSelections.push_back(mark);
     }
-    SceneObject* column = ActionColumn(safe, "TYRES");
+    SceneObject* column = ActionColumn(safe);
     garage.ShowTirePrice_Txt = PriceText(column, "ShowTirePrice_Txt");
     ui::OnClick(*ActionButton(column, menu.SaveTiresData_Btn, "SaveTiresData_Btn", "BUY", true), purchases, &Data_Handler::SaveTiresData);
     ui::OnClick(*ActionButton(column, menu.UnlockTiresReward_btn, "UnlockTiresReward_btn", "WATCH VIDEO", false), purchases,
@@ -479,7 +483,7 @@ void AddCustomisationScreens(Manu_Handler& menu, Garage_Customization& garage) {
         garage.AllRimColorBtn_Tick.push_back(o.tick);
       }
     }
-    SceneObject* column = ActionColumn(safe, "RIMS");
+    SceneObject* column = ActionColumn(safe);
     garage.ShowRimsPrice_Txt = PriceText(column, "ShowRimsPrice_Txt");
     ui::OnClick(*ActionButton(column, menu.SaveRimsData_Btn, "SaveRimsData_Btn", "BUY", true), purchases, &Data_Handler::SaveWheelsData);
     ui::OnClick(*ActionButton(column, menu.UnlockRimsReward_btn, "UnlockRimsReward_btn", "WATCH VIDEO", false), purchases,
@@ -487,7 +491,7 @@ void AddCustomisationScreens(Manu_Handler& menu, Garage_Customization& garage) {
   }
 
   // Spoilers and scoops: the shown car's models; buy or remove, no video.
-  auto parts = [&](SceneObject* panel, const char* title, const char* rowName, const char* optionName,
+  auto parts = [&](SceneObject* panel, const char* rowName, const char* optionName,
                    const std::vector<int>& partPrices, bool spoiler) {
     if (!panel) return;
     SceneObject* safe = ScreenArea(panel, hub);
@@ -515,7 +519,7 @@ void AddCustomisationScreens(Manu_Handler& menu, Garage_Customization& garage) {
       }
       list->buttons.push_back(o.object);
     }
-    SceneObject* column = ActionColumn(safe, title);
+    SceneObject* column = ActionColumn(safe);
     if (spoiler) {
       garage.ShowSpoilersPrice_Txt = PriceText(column, "ShowSpoilersPrice_Txt");
       ui::OnClick(*ActionButton(column, menu.SaveSpoilersData_Btn, "SaveSpoilersData_Btn", "BUY", true), purchases,
@@ -530,8 +534,8 @@ void AddCustomisationScreens(Manu_Handler& menu, Garage_Customization& garage) {
                   &Data_Handler::RemoveSkoopers);
     }
   };
-  parts(menu.Spoiler_CustomizePanel.Get(), "SPOILERS", "Spoilers", "ApplySpoiler", prices.spoilers, true);
-  parts(menu.Skooper_CustomizePanel.Get(), "SCOOPS", "Skoopers", "ApplySkoopers", prices.scoops, false);
+  parts(menu.Spoiler_CustomizePanel.Get(), "Spoilers", "ApplySpoiler", prices.spoilers, true);
+  parts(menu.Skooper_CustomizePanel.Get(), "Skoopers", "ApplySkoopers", prices.scoops, false);
 
   // Smoke: no options; only its screen, so it opens beside the hub like the others.
   if (SceneObject* panel = menu.Smoke_CustomizePanel.Get()) ScreenArea(panel, hub);
