@@ -1,11 +1,11 @@
 // Heap allocations of steady-state frames: the parking scene loaded headless, the engine started
 // through EngineStart_Btn, then the player drives with the keyboard (W held, A held half the time,
-// so the car circles and turns) for 1,000 frames of 1/60 s after 120 frames of settling. Every
-// operator new in those frames is counted, with its call stack; the places are listed at the end.
+// so the car circles and turns). Every operator new in the counted frames is counted, with its call
+// stack; the places of the steady frames are listed at the end.
 //
-//   allocs_per_frame   every allocation in the timed frames / frames
-//   without_contacts   the same without the car controller's per-step contacts list
-//                      (CarController::OnPhysicsStep), a known allocation left for later
+//   while_adapting     allocations / frame in the 1,000 frames of 1/60 s after 2 s of settling,
+//                      while the scene's adaptive quality still measures and logs its windows
+//   allocs_per_frame   the same in 1,000 frames once it has settled (from 20 s on): the steady state
 //
 // Not a timing benchmark: one iteration, the counts are the result.
 #include "app/Game.h"
@@ -87,14 +87,11 @@ namespace {
 namespace fs = std::filesystem;
 constexpr double kFrame = 1.0 / 60.0;
 constexpr int kFrames = 1000;
-
-bool IsContactsList(const Recorded& r, char** symbols) {
-  for (int i = 0; i < r.depth; ++i)
-    if (symbols[i] && std::strstr(symbols[i], "CarController13OnPhysicsStep")) return true;
-  return false;
-}
+constexpr int kSettle = 120;   // 2 s: the car under way
+constexpr int kSteady = 1200;  // 20 s: the adaptive quality has settled (by 16 s)
 
 void ParkingDriveAllocations(benchmark::State& state) {
+  size_t adapting = 0;
   const fs::path dir = fs::temp_directory_path() / fmt::format("bl_alloc_bench_{}", ::getpid());
   fs::remove_all(dir);
   {
@@ -124,13 +121,19 @@ void ParkingDriveAllocations(benchmark::State& state) {
       if (i % 240 == 120) input.ReleaseKey(engine::Key::A);
       game.Frame(kFrame);
     };
-    for (int i = 0; i < 120; ++i) frame(i);
+    for (int i = 0; i < kSettle; ++i) frame(i);
     void* warm[4];
     ::backtrace(warm, 4);  // loads the unwinder before counting
     for (auto _ : state) {
       allocations = 0;
       counting = true;
-      for (int i = 120; i < 120 + kFrames; ++i) frame(i);
+      for (int i = kSettle; i < kSettle + kFrames; ++i) frame(i);
+      counting = false;
+      adapting = allocations.load();
+      for (int i = kSettle + kFrames; i < kSteady; ++i) frame(i);
+      allocations = 0;
+      counting = true;
+      for (int i = kSteady; i < kSteady + kFrames; ++i) frame(i);
       counting = false;
     }
   }
@@ -139,12 +142,10 @@ void ParkingDriveAllocations(benchmark::State& state) {
 
   const size_t total = allocations.load();
   const size_t kept = std::min(total, kMostRecorded);
-  size_t contacts = 0;
   std::map<std::string, size_t> places;
   for (size_t i = 0; i < kept; ++i) {
     char** symbols = ::backtrace_symbols(recorded[i].frames, recorded[i].depth);
     if (!symbols) continue;
-    if (IsContactsList(recorded[i], symbols)) ++contacts;
     std::string where;
     for (int f = 1; f < recorded[i].depth && f < 7; ++f) where += fmt::format("\n    {}", symbols[f] ? symbols[f] : "?");
     ++places[where];
@@ -153,7 +154,7 @@ void ParkingDriveAllocations(benchmark::State& state) {
   for (const auto& [where, n] : places) fmt::print(stderr, "{} allocation(s) at:{}\n", n, where);
   state.counters["frames"] = kFrames;
   state.counters["allocs_per_frame"] = static_cast<double>(total) / kFrames;
-  state.counters["without_contacts"] = static_cast<double>(total - contacts) / kFrames;
+  state.counters["while_adapting"] = static_cast<double>(adapting) / kFrames;
 }
 BENCHMARK(ParkingDriveAllocations)->Iterations(1)->Unit(benchmark::kMillisecond);
 

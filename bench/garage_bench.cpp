@@ -1,6 +1,16 @@
 // Saving and loading one car record, next to the bare file operations underneath: a temporary
 // file written, flushed, renamed over the old one and the folder flushed; and a plain read of the
 // same bytes. The record's own work (JSON, stream, folder checks) should stay within 1.3x of them.
+//
+// The garage in the real main menu: a car change in the showroom (SelectVehicle: the shown car
+// hidden, the next shown, its record loaded and its look rebuilt, the screen's texts set) next
+// to the record load alone (LoadVehicleData on the same car), and a frame with the garage open
+// next to a frame of the bare menu.
+#include "app/Game.h"
+#include "garage/VehicleSelection.h"
+#include "shell/Manu_Handler.h"
+#include "shell/PrefKeys.h"
+#include "platform/storage/Prefs.h"
 #include "content/cars/Garage.h"
 #include "garage/Data_Info_Handler.h"
 #include "garage/VehicleData.h"
@@ -130,6 +140,78 @@ void BM_Decode(benchmark::State& state) {
     if (!backlot::DecodeSaveFile(bytes, record)) std::abort();
 }
 BENCHMARK(BM_Decode)->Unit(benchmark::kMicrosecond);
+
+// The main menu headless in a scratch data folder, past its start, the calendar shut.
+struct Menu {
+  fs::path dir;
+  std::unique_ptr<backlot::Game> game;
+
+  Menu() {
+    engine::log::SetConsole(false);
+    dir = fs::temp_directory_path() / ("bl_bench_menu_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    backlot::GameOptions options;
+    options.headless = true;
+    options.dataDir = dir.string();
+    options.startScene = "MainMenu";
+    options.ads = "none";  // no interstitial over the garage
+    game = std::make_unique<backlot::Game>(options);
+    std::string error;
+    if (!game->Setup(&error)) std::abort();
+    engine::Prefs().Set(backlot::keys::DemoInfo, 1);
+    engine::Prefs().Set(backlot::keys::Reward_Claim_Datetime, std::string("2025-01-01 11:00:00"));
+    engine::Prefs().Set(backlot::keys::NextReward_Datetime, std::string("2025-01-02 11:00:00"));
+    game->Boot();
+    Frames(120);
+  }
+  ~Menu() {
+    game.reset();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    engine::log::ClearCaptured();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) game->Frame(1.0 / 60.0);
+  }
+};
+
+// Two cars shown in turn (both have save files after the first round).
+void BM_SelectVehicle(benchmark::State& state) {
+  Menu m;
+  backlot::Manu_Handler::instance->Garage_Btn();
+  m.Frames(60);
+  backlot::VehicleSelection& browser = *backlot::VehicleSelection::instance.Get();
+  int next = 1;
+  for (auto _ : state) {
+    browser.SelectVehicle(next);
+    next = 3 - next;  // 1, 2, 1, ...
+  }
+}
+BENCHMARK(BM_SelectVehicle)->Unit(benchmark::kMicrosecond);
+
+// The record load alone, as a car's activation runs it: the save file read and the look rebuilt.
+void BM_RecordLoadAlone(benchmark::State& state) {
+  Menu m;
+  backlot::Manu_Handler::instance->Garage_Btn();
+  m.Frames(60);
+  backlot::VehicleSelection& browser = *backlot::VehicleSelection::instance.Get();
+  browser.SelectVehicle(1);
+  backlot::VehicleDataManager& manager = *browser.CurrentActiveVehicle->Get<backlot::VehicleDataManager>();
+  for (auto _ : state) manager.LoadVehicleData();
+}
+BENCHMARK(BM_RecordLoadAlone)->Unit(benchmark::kMicrosecond);
+
+// One frame of the menu: garage 0 the bare main screen, 1 the garage's main screen with the car
+// on show and its bars risen.
+void BM_MenuFrame(benchmark::State& state) {
+  Menu m;
+  if (state.range(0) == 1) {
+    backlot::Manu_Handler::instance->Garage_Btn();
+    m.Frames(300);
+  }
+  for (auto _ : state) m.game->Frame(1.0 / 60.0);
+}
+BENCHMARK(BM_MenuFrame)->ArgName("garage")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -539,6 +539,19 @@ void AddCustomisationScreens(Manu_Handler& menu, Garage_Customization& garage) {
 
   // Smoke: no options; only its screen, so it opens beside the hub like the others.
   if (SceneObject* panel = menu.Smoke_CustomizePanel.Get()) ScreenArea(panel, hub);
+
+  // The car list's marks, when the garage's car list is there: each list button moves the mark.
+  if (SceneObject* screens = menu.GarageScreens.Get()) {
+    std::vector<SceneObject*> carButtons;
+    for (size_t i = 0;; ++i) {
+      SceneObject* b = screens->FindDescendant(fmt::format("SelectVehicle_{}", i));
+      if (!b) break;
+      carButtons.push_back(b);
+      if (auto* button = b->Get<engine::Button>())
+        ui::OnClick(*button, controller, &Garage_Customization::ApplyVehicleButtonTick, static_cast<int>(i));
+    }
+    if (!carButtons.empty()) AddVehicleButtonTicks(garage, carButtons);
+  }
 }
 
 void AddVehicleButtonTicks(Garage_Customization& garage, const std::vector<SceneObject*>& carButtons) {

@@ -137,6 +137,7 @@ engine::SceneObject* AddDailyRewards(engine::SceneObject* canvas, engine::SceneO
   calendar->rewardsCanvas = panel;
   const float cardWidth = days.size() * (kDaySize.x + kDaySpacing) - kDaySpacing + 2 * ui::kPanelPadding + 120.0f;
   engine::SceneObject* card = ui::MakePanel(panel, "RewardsCard", ui::Centered({}, {std::max(cardWidth, 1100.0f), 800.0f}))->Owner();
+  ui::KeepClear(card);  // out from under a banner where the screen leaves room
   engine::Text* title = ui::MakeLabel(card, "DailyRewardsTitle", "DAILY REWARDS", ui::text_size::Heading,
                                       ui::At({0.5f, 1.0f}, {0.0f, -90.0f}, {1000.0f, 100.0f}), ui::palette::Accent, true);
   engine::SceneObject* row = ui::MakeRow(card, "RewardDays", ui::Centered({0.0f, 30.0f}, {}), kDaySpacing)->Owner();

@@ -2,6 +2,7 @@
 #include "content/CustomisationScreens.h"
 #include "content/DailyRewardsPanel.h"
 #include "content/LoaderPanel.h"
+#include "content/MainMenuGarage.h"
 #include "content/MenuPictures.h"
 #include "content/ParkingMissions.h"
 #include "content/Props.h"
@@ -653,6 +654,7 @@ void BuildMainMenu(engine::Scene&) {
   BuildExit(*menu);
   BuildDemoInfo(*menu);
   BuildBlackout(*menu);
+  AddGarageScreens(*menu);
   AddCustomisationScreens(*menu, *garage);
   // The reward calendar over the menu's screens (it opens by itself when a reward waits); its
   // button joins the top bar's column of corner buttons.

@@ -134,6 +134,15 @@ void Road(props::StaticScenery& scenery, SceneObject* course, const StuntRoad& r
   draw->mesh = engine::Eng().GetService<engine::Meshes>().Primitive(engine::MeshKind::Wedge, {r.width, r.rise, length});
   draw->sharedMaterials = {art::Material(Surface::BarrierRed)};
   ramp->SetTag("Ramp");
+  // Chevrons up the slope, a little above it, scrolling towards the lip (the course's
+  // RampChevronScroll moves the shared material).
+  SceneObject* chevrons = Place(ramp, "RampChevrons", {0.0f, 0.03f, 0.0f});
+  chevrons->GetTransform().SetLocalEulerAngles({-engine::Rad2Deg * std::atan2(r.rise, length), 0.0f, 0.0f});
+  auto* strip = chevrons->Add<engine::Renderer>();
+  strip->mesh = engine::Eng().GetService<engine::Meshes>().Primitive(
+      engine::MeshKind::Plane, {r.width * 0.45f, 1.0f, std::sqrt(length * length + r.rise * r.rise)});
+  strip->sharedMaterials = {RampChevronMaterial()};
+  strip->castShadows = false;
 }
 
 void Checkpoint(SceneObject* course, ParkourMission* mission, Vec3 at, int n, int k, engine::Text* readout) {

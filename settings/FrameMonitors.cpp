@@ -9,6 +9,8 @@
 #include "platform/ui/Graphics.h"
 #include "platform/ui/UIRect.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <string>
 
@@ -44,8 +46,13 @@ void FPSDisplay::OnFrame() {
 void QualityDetector::OnStart() { QualityLevel = Owner()->Get<engine::Text>(); }
 
 void QualityDetector::OnFrame() {
-  if (engine::Text* t = QualityLevel.Get())
-    t->text = "Quality Level: " + std::to_string(engine::Eng().GetService<engine::Quality>().Level());
+  engine::Text* t = QualityLevel.Get();
+  if (!t) return;
+  // Written only when it changes, from a buffer on the stack: no allocation in a steady frame.
+  char line[48];
+  const auto end = fmt::format_to_n(line, sizeof line, "Quality Level: {}", engine::Eng().GetService<engine::Quality>().Level());
+  const std::string_view shown(line, end.size < sizeof line ? end.size : sizeof line);
+  if (t->text != shown) t->text.assign(shown);
 }
 
 // --- FullScreenOption -----------------------------------------------------------------------------

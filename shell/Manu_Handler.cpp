@@ -122,6 +122,7 @@ void Manu_Handler::RatePromptCheck() {
 void Manu_Handler::OnFrame() {
   if (engine::Text* t = TotalCash.Get()) t->text = wallet::FormatBalance(wallet::Cash());
   if (engine::Text* t = TotalDiamond.Get()) t->text = wallet::FormatBalance(wallet::Diamonds());
+  StartFOVLerp();
 
   if (interstitialPauseHeld_) {
     AdsManager* ads = AdsManager::instance.Get();
@@ -278,6 +279,7 @@ void Manu_Handler::BindHandlers(engine::HandlerTable& table) {
   table.Add("RewardedCoins", &Manu_Handler::RewardedCoins);
   table.Add("RateNow", &Manu_Handler::RateNow);
   table.Add("RateLater", &Manu_Handler::RateLater);
+  GarageScreensBindHandlers(table);
 }
 
 void Manu_Handler::ListReferences(engine::ReferenceList& refs) {

@@ -6,6 +6,8 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@ class TweenAnimation;
 namespace backlot {
 
 class StuntsEventsManager;
+struct VehicleData;
 
 class Manu_Handler : public engine::Component {
  public:
@@ -88,6 +91,44 @@ class Manu_Handler : public engine::Component {
   void RateNow();
   void RateLater();
 
+  // The garage (Manu_HandlerGarage.cpp). Field-of-view targets of the main camera, degrees.
+  static constexpr float kGarageFOV = 40.0f;     // the garage's main screen
+  static constexpr float kHubFOV = 30.0f;        // the customisation hub, the inspection view
+  static constexpr float kWheelsFOV = 25.0f;     // tyres and rims
+  static constexpr float kCloseUpFOV = 23.0f;    // paint, vinyls, spoiler, scoop, smoke
+  static constexpr float kStatsDelaySeconds = 0.5f;  // before the statistic bars rise
+
+  void Garage_Btn();
+  void Garage_Back_Btn();
+  void Customization_Btn();
+  void CustomizationBack_Btn();
+  void InspectVehicle_Btn();
+  void InspectVehicleBack_Btn();
+  void VehicleMoreInfo_Btn();
+  void VehicleMoreInfoBack_Btn();
+  void UpGrades_Btn();
+  void UpGradesBack_Btn();
+  void PaintCustomization_Btn();
+  void PaintCustomizationBack_Btn();
+  void VinylsCustomization_Btn();
+  void VinylsCustomizationBack_Btn();
+  void TiresCustomization_Btn();
+  void TiresCustomizationBack_Btn();
+  void RimsCustomization_Btn();
+  void RimsCustomizationBack_Btn();
+  void RimsCustomization_ChangeRimColor_Btn();
+  void RimsCustomization_ChangeRim_Btn();
+  void SpoilerCustomization_Btn();
+  void SpoilerCustomizationBack_Btn();
+  void SkooperCustomization_Btn();
+  void SkooperCustomizationBack_Btn();
+  void SmokeCustomization_Btn();
+  void SmokeCustomizationBack_Btn();
+
+  // The zoom's target and whether it is running (read by tests and the other garage screens).
+  float RequiredFOV() const { return requiredFOV; }
+  bool ZoomRunning() const { return canStartFOV; }
+
   void ListReferences(engine::ReferenceList& refs) override;
   void BindHandlers(engine::HandlerTable& table) override;
   void OnEnable() override;
@@ -100,6 +141,27 @@ class Manu_Handler : public engine::Component {
   void AskInterstitial();
   static void GetCoins();
   static void VideoNotAvailable();
+
+  // The garage's zoom: a new target replaces the old one; each frame moves the main camera's
+  // field of view by fovSpeed towards it, ending within a degree.
+  void ApplyFOVSettings(float fov);
+  void StartFOVLerp();
+  // Bars to 0 now, free to rise after `t` seconds; a new delay replaces one still waiting.
+  void StatsDelay(float t);
+  void GarageScreensBindHandlers(engine::HandlerTable& table);
+  // The record of the car on show, from its data manager.
+  void TakeVehicleData();
+  // Every sub-screen's way back: the click, the car's saved look back, the glide home, the hub.
+  void LeaveSubScreen(engine::SceneObject* panel, bool targetBackToVehicle);
+  // The hub's spoiler or scoop entry: interactable exactly when the car offers the part.
+  void ApplyPartButton(engine::SceneObject* button, engine::Image* icon, engine::Text* caption, bool offered);
+
+  std::shared_ptr<VehicleData> vehicleData;  // record of the car in the garage, taken as screens open
+  float currentFOV = 0.0f;                   // the main camera's field of view when last sampled
+  float requiredFOV = 0.0f;                  // the zoom's target, degrees
+  bool canStartFOV = false;                  // zoom running
+  float fovSpeed = 1.0f;                     // degrees per frame
+  uint64_t statsDelay_ = 0;                  // the statistics delay waiting, if any
 
   // An interstitial asked for here may pause the audio; the pause is lifted on the first frame
   // that finds neither its overlay nor a full-screen advert up.

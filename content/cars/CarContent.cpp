@@ -73,8 +73,29 @@ GeneratedTexture ReadTexture(const ContentObject& m) {
 
 const std::initializer_list<std::string_view> kTextureMembers{"generator", "primary", "secondary", "count"};
 
+// A list of exactly `count` whole numbers in min..max (`count` 0: any length).
+std::vector<int> WholeNumbers(const ContentObject& m, std::string_view member, size_t count, int min, int max) {
+  const ordered_json& list = m.List(member);
+  if (count && list.size() != count) m.Fail(member, fmt::format("must be a list of {} whole numbers", count));
+  std::vector<int> out;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!list[i].is_number_integer()) m.Fail(member, fmt::format("entry {} must be a whole number", i));
+    const auto v = list[i].get<int64_t>();
+    if (v < min || v > max) m.Fail(member, fmt::format("entry {} is {}, outside {}..{}", i, v, min, max));
+    out.push_back(static_cast<int>(v));
+  }
+  return out;
+}
+
 void ReadGarage(const ordered_json& j, std::string_view file, GarageContent& out) {
-  const ContentObject m(j, std::string(file), {"comment", "PathName", "colors", "tires", "tireColor", "rimColor"});
+  const ContentObject m(j, std::string(file),
+                        {"comment", "PathName", "colors", "tires", "tireColor", "rimColor", "upgradePrices", "rewardedCarsIndex"});
+  // Four stages to buy per kind, in diamonds.
+  const ContentObject prices = m.Object("upgradePrices", {"speed", "acceleration", "handling"});
+  out.upgradePrices.speed = WholeNumbers(prices, "speed", 4, 1, 100000);
+  out.upgradePrices.acceleration = WholeNumbers(prices, "acceleration", 4, 1, 100000);
+  out.upgradePrices.handling = WholeNumbers(prices, "handling", 4, 1, 100000);
+  out.rewardedCarsIndex = WholeNumbers(m, "rewardedCarsIndex", 0, 1, 1000);
   out.PathName = m.String("PathName");
   if (!IsPlainName(out.PathName)) m.Fail("PathName", "must be a plain folder name (letters, digits, '_' and '-')");
   const ContentObject colors = m.Object("colors", {"Black", "White", "Gray", "Gold", "Green", "Red", "Orange", "Blue", "Yellow"});
@@ -274,6 +295,10 @@ std::optional<GarageContent> ParseGarageContent(ContentText garage, ContentText 
     ReadGarage(ParseContentFile(garage.text, garage.name), garage.name, out);
     ReadWheels(ParseContentFile(wheels.text, wheels.name), wheels.name, out);
     ReadCars(ParseContentFile(cars.text, cars.name), cars.name, out);
+    for (size_t i = 0; i < out.rewardedCarsIndex.size(); ++i)
+      if (static_cast<size_t>(out.rewardedCarsIndex[i]) >= out.cars.size())
+        throw ContentError(fmt::format("{}: member 'rewardedCarsIndex' entry {} names car {}, but there are {} cars", garage.name, i,
+                                       out.rewardedCarsIndex[i], out.cars.size()));
   } catch (const ContentError& e) {
     if (error) *error = e.what();
     return std::nullopt;

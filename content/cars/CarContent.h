@@ -91,8 +91,15 @@ struct TirePattern {
   std::string normalMap;                 // and of its normal map
 };
 
+// The diamonds each upgrade stage costs: entry L-1 takes a car from stage L to L+1.
+struct UpgradePrices {
+  std::vector<int> speed, acceleration, handling;  // four entries each
+};
+
 struct GarageContent {
   std::string PathName;
+  UpgradePrices upgradePrices;
+  std::vector<int> rewardedCarsIndex;     // cars that also open for videos (as many as the index)
   std::array<std::string, 9> colorCodes;  // by paint index, Black .. Yellow
   std::vector<TirePattern> tires;
   engine::Color tireColor = engine::Color::Black;

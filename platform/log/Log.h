@@ -3,6 +3,7 @@
 // and kept in memory so tests and playtest scripts can check what was logged.
 #include <fmt/format.h>
 
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,13 +22,18 @@ namespace log {
 // Writes one line. Lines are also kept in the capture buffer (see Captured()).
 void Write(LogLevel level, std::string_view text);
 
+// Lines are formatted in a buffer on the stack (a longer one spills to the heap).
 template <typename... Args>
 void Info(fmt::format_string<Args...> f, Args&&... args) {
-  Write(LogLevel::Info, fmt::format(f, std::forward<Args>(args)...));
+  fmt::memory_buffer line;
+  fmt::format_to(std::back_inserter(line), f, std::forward<Args>(args)...);
+  Write(LogLevel::Info, std::string_view(line.data(), line.size()));
 }
 template <typename... Args>
 void Error(fmt::format_string<Args...> f, Args&&... args) {
-  Write(LogLevel::Error, fmt::format(f, std::forward<Args>(args)...));
+  fmt::memory_buffer line;
+  fmt::format_to(std::back_inserter(line), f, std::forward<Args>(args)...);
+  Write(LogLevel::Error, std::string_view(line.data(), line.size()));
 }
 
 // Also append every line to this file (empty path: stop). Returns false when it cannot be opened.

@@ -181,16 +181,17 @@ void EventTracker::FindCollisionEvents(btCollisionDispatcher& d, btScalar enter,
       const uint32_t pb = ob->kind == kBody ? ob->id : lb->id;
       const uint64_t key = PairKey(pa, pb);
       if (!s || key != lastKey) {
-        auto it = contactIndex_.find(key);
-        if (it == contactIndex_.end()) {
+        if (const size_t* at = contactIndex_.Find(key)) {
+          s = &contacts_[*at];
+        } else {
           ContactState fresh;
           fresh.key = key;
           fresh.a = std::min(pa, pb);
           fresh.b = std::max(pa, pb);
-          it = contactIndex_.emplace(key, contacts_.size()).first;
+          contactIndex_.Set(key, contacts_.size());
           contacts_.push_back(fresh);
+          s = &contacts_.back();
         }
-        s = &contacts_[it->second];
         lastKey = key;
       }
       s->lastSeen = step;
@@ -223,14 +224,14 @@ void EventTracker::FindCollisionEvents(btCollisionDispatcher& d, btScalar enter,
   for (size_t i = 0; i < contacts_.size(); ++i) {
     ContactState& s = contacts_[i];
     if (s.lastSeen != step) {
-      contactIndex_.erase(s.key);
+      contactIndex_.Erase(s.key);
       continue;
     }
     if (s.event >= 0) s.touching = true;
     s.event = -1;
     if (out != i) {
       contacts_[out] = s;
-      contactIndex_[s.key] = out;
+      contactIndex_.Set(s.key, out);
     }
     ++out;
   }
@@ -263,12 +264,12 @@ void EventTracker::ForgetContacts(uint32_t participant) {
   for (size_t i = 0; i < contacts_.size(); ++i) {
     ContactState& s = contacts_[i];
     if (s.a == participant || s.b == participant) {
-      contactIndex_.erase(s.key);
+      contactIndex_.Erase(s.key);
       continue;
     }
     if (out != i) {
       contacts_[out] = s;
-      contactIndex_[s.key] = out;
+      contactIndex_.Set(s.key, out);
     }
     ++out;
   }
@@ -279,7 +280,7 @@ void EventTracker::Clear() {
   candidates_.clear();
   candidateIndex_.clear();
   contacts_.clear();
-  contactIndex_.clear();
+  contactIndex_.Clear();
   events_.clear();
 }
 
@@ -304,11 +305,20 @@ namespace {
 
 template <typename F>
 void SendTo(Engine& engine, SceneObject* obj, const char* hook, F&& fn) {
-  std::vector<Ref<Component>> list;
-  list.reserve(obj->Components().size());
-  for (auto& c : obj->Components()) list.emplace_back(c.get());
-  for (auto& r : list) {
-    Component* c = r.Get();
+  // The receivers as they are now (a callback may add or remove components); most objects have a
+  // few, so the list lives on the stack.
+  constexpr size_t kOnStack = 16;
+  const size_t n = obj->Components().size();
+  Ref<Component> onStack[kOnStack];
+  std::vector<Ref<Component>> onHeap;
+  Ref<Component>* list = onStack;
+  if (n > kOnStack) {
+    onHeap.resize(n);
+    list = onHeap.data();
+  }
+  for (size_t i = 0; i < n; ++i) list[i] = obj->Components()[i].get();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = list[i].Get();
     if (!c || !c->IsLive()) continue;
     Engine::CallbackScope scope(engine);
     RunGuarded([&] { fn(*c); },
@@ -345,15 +355,15 @@ Collision MakeCollision(Collider& self, Collider& other, const PendingEvent& ev,
 
 void EventTracker::Dispatch(Engine& engine) {
   if (events_.empty()) return;
-  std::vector<PendingEvent> events = std::move(events_);
+  // Swapped, not moved: both queues keep their capacity, so steady steps allocate nothing.
+  std::vector<PendingEvent>& events = dispatching_;
+  events.swap(events_);
   events_.clear();
-  std::stable_sort(events.begin(), events.end(),
-                   [](const PendingEvent& x, const PendingEvent& y) { return x.kind < y.kind; });
-  for (const PendingEvent& ev : events) {
+  auto deliver = [&engine](const PendingEvent& ev) {
     // A collider switched off (or rebuilt) by an earlier event hears nothing more of its old pairs.
     Collider* a = ev.a.Get();
     Collider* b = ev.b.Get();
-    if (!a || !b || !a->link_ || !b->link_ || a->link_->id != ev.aId || b->link_->id != ev.bId) continue;
+    if (!a || !b || !a->link_ || !b->link_ || a->link_->id != ev.aId || b->link_->id != ev.bId) return;
     switch (ev.kind) {
       case PendingEvent::TriggerEnter:
         Deliver(engine, *a, "OnTriggerEnter", [b](Component& c) { c.OnTriggerEnter(*b); });
@@ -371,7 +381,12 @@ void EventTracker::Dispatch(Engine& engine) {
         break;
       }
     }
-  }
+  };
+  // Leaves first, then enters, then collisions, each kind in the order found (a pass per kind keeps
+  // that order without a sort's scratch buffer).
+  for (const PendingEvent::Kind kind : {PendingEvent::TriggerLeave, PendingEvent::TriggerEnter, PendingEvent::CollisionEnter})
+    for (const PendingEvent& ev : events)
+      if (ev.kind == kind) deliver(ev);
 }
 
 }  // namespace engine::physics_detail

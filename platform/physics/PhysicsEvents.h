@@ -8,6 +8,7 @@
 // each change, and sends them out: trigger leaves, trigger enters, then collision enters. A
 // collider leaving the world is forgotten at once: its overlaps and contacts end without events
 // and its queued events are dropped.
+#include "platform/physics/PairIndex.h"
 #include "platform/physics/PhysicsDetail.h"
 
 #include <cstddef>
@@ -94,8 +95,9 @@ class EventTracker final : public btOverlappingPairCallback {
   std::vector<std::unique_ptr<Candidate>> candidates_;  // Broadphase pairs with a trigger.
   std::unordered_map<uint64_t, Candidate*> candidateIndex_;
   std::vector<ContactState> contacts_;                  // Touching body/scenery pairs.
-  std::unordered_map<uint64_t, size_t> contactIndex_;
+  PairIndex contactIndex_;                              // Pair key -> index in contacts_.
   std::vector<PendingEvent> events_;                    // This step's queue.
+  std::vector<PendingEvent> dispatching_;               // The queue being delivered.
 };
 
 }  // namespace engine::physics_detail

@@ -233,18 +233,23 @@ std::optional<std::string> FindLayoutFault(Engine& engine) {
     if (shown) widgets.push_back(Widget{item.object, pixelsOf(item), i});
   }
 
-  // Wholly behind an opaque image drawn later (not one of its own parts): not shown.
+  // Wholly behind an opaque image drawn later (not one of its own parts), or behind a veil drawn
+  // later (an image over the whole screen that takes taps: a modal's dimmed backdrop, behind which
+  // the screen is out of play): not shown.
+  const Rect screenRect{0.0f, 0.0f, screen.x, screen.y};
   std::erase_if(widgets, [&](const Widget& w) {
     for (size_t k = w.last + 1; k < items.size(); ++k) {
       const UIDrawItem& cover = items[k];
-      if (!dynamic_cast<const Image*>(cover.graphic) || cover.color.a < 0.99f) continue;
-      if (IsUnder(cover.object, w.object)) continue;
-      if (Inside(w.pixels, pixelsOf(cover), kSlackPixels)) return true;
+      const auto* image = dynamic_cast<const Image*>(cover.graphic);
+      if (!image || IsUnder(cover.object, w.object)) continue;
+      const Rect over = pixelsOf(cover);
+      const bool veil = image->raycastTarget && cover.color.a > 0.01f && Inside(screenRect, over, kSlackPixels);
+      if (cover.color.a < 0.99f && !veil) continue;
+      if (Inside(w.pixels, over, kSlackPixels)) return true;
     }
     return false;
   });
 
-  const Rect screenRect{0.0f, 0.0f, screen.x, screen.y};
   const std::vector<ReservedArea> areas = ReservedAreas(engine, screen);
   for (size_t i = 0; i < widgets.size(); ++i) {
     const Widget& w = widgets[i];

@@ -96,7 +96,8 @@ bool PlacedByGroup(const SceneObject& child);
 
 // What `expect layout-clean` looks for on the screen as it is now: shown texts and controls that
 // overlap (one inside another in the hierarchy does not count), that leave the screen, or that lie
-// under a reserved area. Widgets wholly behind an opaque image drawn after them are not shown.
+// under a reserved area. Widgets wholly behind an opaque image drawn after them, or behind a veil
+// drawn after them (an image over the whole screen that takes taps), are not shown.
 // The screen is the event system's (EventSystem::ScreenSize). Returns the first fault found,
 // naming the widgets (or the advert), or nothing.
 std::optional<std::string> FindLayoutFault(Engine& engine);

@@ -257,6 +257,23 @@ TEST_F(ScreenLayout, MenuScreens) {
   Click("Settings_Btn");
   Run(0.5);
   ExpectCleanWithBanners("settings");
+  Click("Settings_Back");
+  Run(0.5);
+
+  // The calendar over the menu: counting down to the next reward, then with one waiting (it opens
+  // by itself, its claim button up). The menu behind its veil is out of play.
+  Click("OpenDailyRewards");
+  Run(0.5);
+  ASSERT_TRUE(Only("RewardsCard").ActiveInHierarchy());
+  ASSERT_TRUE(Only("remainingTimeObject").ActiveInHierarchy());
+  ExpectCleanWithBanners("calendar counting down");
+  store.Set(keys::Reward_Claim_Datetime, std::string("2024-12-30 11:00:00"));
+  store.Set(keys::NextReward_Datetime, std::string("2024-12-31 11:00:00"));
+  E().LoadScene(kMainMenuScene);
+  Run(0.5);
+  ASSERT_TRUE(Only("RewardsCard").ActiveInHierarchy());
+  ASSERT_TRUE(Only("claimButton").ActiveInHierarchy());
+  ExpectCleanWithBanners("calendar with a reward waiting");
 }
 
 TEST_F(ScreenLayout, OtherScenesOpenClean) {

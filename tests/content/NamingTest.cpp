@@ -53,6 +53,8 @@ constexpr Exception kExceptions[] = {
     {"Garage_Customization", "AllSkooperBtn_Tick", "an option's mark is the Tick under its button (ApplySkoopers_0/Tick)"},
     {"Garage_Customization", "VehicleButtonTicks", "a car's mark is the Tick under its list button (SelectVehicle_3/Tick)"},
     {"CarOptionButtons", "*", "the option buttons keep their handlers' names (ApplySpoiler_2) and their Picture"},
+    {"VehicleSelection", "Vehicles", "the showroom's cars keep their templates' names, Car_0 .. Car_7"},
+    {"VehicleSelection", "CurrentActiveVehicle", "the car on show is one of the showroom's Car_N"},
 };
 
 bool Excepted(std::string_view type, std::string_view field) {

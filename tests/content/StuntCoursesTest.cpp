@@ -12,9 +12,11 @@
 #include "modes/MovingFloors.h"
 #include "modes/StuntsLevelFailed_Trigger.h"
 #include "modes/StuntsMissionManager.h"
+#include "scenery/AmbientMotion.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/render/Renderer.h"
 #include "platform/physics/Physics.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/Controls.h"
@@ -261,6 +263,30 @@ std::vector<CourseRun> AllRuns() {
 
 INSTANTIATE_TEST_SUITE_P(Shipped, EveryCourse, ::testing::ValuesIn(AllRuns()),
                          [](const auto& p) { return fmt::format("Course{}_Car{}", p.param.course, p.param.car); });
+
+// Every ramp of a course carries chevrons up its slope in the material the course scrolls.
+TEST_F(StuntScene, EveryRampCarriesTheScrollingChevrons) {
+  Start(0, 0);
+  engine::SceneObject* course = StuntsMissionManager::instance.Get()->RunningCourse();
+  ASSERT_NE(course, nullptr);
+  engine::SceneObject* scroller = course->FindDescendant("RampChevronScroll");
+  ASSERT_NE(scroller, nullptr);
+  auto* scroll = scroller->Get<Scroll_Texture>();
+  ASSERT_NE(scroll, nullptr);
+  int ramps = 0;
+  for (size_t i = 0; i < course->ChildCount(); ++i) {
+    engine::SceneObject* ramp = course->Child(i);
+    if (!ramp->Name().starts_with("Ramp_")) continue;
+    ++ramps;
+    engine::SceneObject* chevrons = ramp->FindChild("RampChevrons");
+    ASSERT_NE(chevrons, nullptr) << ramp->Name();
+    auto* draw = chevrons->Get<engine::Renderer>();
+    ASSERT_NE(draw, nullptr);
+    EXPECT_EQ(draw->sharedMaterials.at(0), scroll->material) << ramp->Name();
+    EXPECT_LT(chevrons->GetTransform().Up().z, 0.0f) << "tilted up the slope, towards the lip";
+  }
+  EXPECT_GE(ramps, 2);
+}
 
 class StuntCar : public StuntScene, public ::testing::WithParamInterface<int> {};
 

@@ -281,6 +281,18 @@ TEST_F(ReservedLayout, TheLayoutCheckNamesOverlapsWidgetsOffScreenAndUnderAdvert
   face->color.a = 0.5f;
   EXPECT_TRUE(FindLayoutFault(e));
   card->Hide();
+  // A dimmed veil over the whole screen that takes taps puts what lies behind out of play; the
+  // modal's own widgets on it are still checked. A veil that lets taps through hides nothing.
+  SceneObject* veil = Box("Veil", canvas, 0, 0, 1920, 1080);
+  auto* dim = veil->Add<Image>(Color{0.0f, 0.0f, 0.0f, 0.6f});
+  EXPECT_EQ(FindLayoutFault(e), std::nullopt);
+  Widget("Claim", veil, 900, 500, 200, 100);
+  SceneObject* close = Widget("Close", veil, 1000, 520, 200, 100);
+  EXPECT_EQ(FindLayoutFault(e), std::optional<std::string>("Canvas/Veil/Claim overlaps Canvas/Veil/Close"));
+  close->Hide();
+  dim->raycastTarget = false;
+  EXPECT_EQ(FindLayoutFault(e), std::optional<std::string>("Canvas/A overlaps Canvas/B"));
+  veil->Hide();
 
   b->Get<UIRect>()->anchoredPosition = Vec2(1800, 100);
   EXPECT_EQ(FindLayoutFault(e), std::optional<std::string>("Canvas/B leaves the 1920x1080 screen (at 1800,100, 200x100 pixels)"));
