@@ -2,6 +2,7 @@
 // hub and its seven screens, the inspection view, the car information, the upgrades, the main
 // camera's zoom that goes with every screen change and the delay before the statistic bars rise.
 #include "garage/Garage_Customization.h"
+#include "platform/audio/AudioSource.h"
 #include "garage/Upgrades_Manager.h"
 #include "garage/VehicleComplete_info.h"
 #include "garage/VehicleData.h"

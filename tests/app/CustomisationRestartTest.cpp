@@ -34,22 +34,22 @@ class CustomisationRestart : public ::testing::Test {
 
 TEST_F(CustomisationRestart, PurchasesAreReadBackAndMarked) {
   ASSERT_EQ(Run("pref set TotalCash int 10000\n"
-                "click PaintCustomization_Btn\nclick ApplyBodyPaint_5\nclick SaveColorData_Btn\nclick PaintCustomizationBack_Btn\n"
+                "click PaintCustomization_Btn\nclick ApplyBodyPaint_3\nclick SaveColorData_Btn\nclick PaintCustomizationBack_Btn\n"
                 "click Spoiler_Btn\nclick ApplySpoiler_1\nclick SaveSpoilersData_Btn\nclick SpoilerCustomizationBack_Btn\n"
                 "click TiresCustomization_Btn\nslide TireWidthSlider 3\nclick ApplyTire_1\nclick SaveTiresData_Btn\n"
                 "expect pref TotalCash == 3700\n"
                 "expect record 0 SavedTireWidth_index == 3\n"),
             0)
       << Errors();
-  ASSERT_EQ(Run("expect record 0 BodyColor == 5\n"
-                "expect record 0 SavedColor_index == 5\n"
+  ASSERT_EQ(Run("expect record 0 BodyColor == 3\n"
+                "expect record 0 SavedColor_index == 3\n"
                 "expect record 0 SpoilerIsApplied == true\n"
                 "expect record 0 SavedSpoiler_index == 1\n"
                 "expect record 0 SavedTire_index == 1\n"
                 "expect record 0 SavedTireWidth_index == 3\n"
                 "expect slider TireWidthSlider == 3\n"
                 "expect active Car_0/Spoiler_1 true\n"
-                "click PaintCustomization_Btn\nexpect active ApplyBodyPaint_5/Tick true\nclick PaintCustomizationBack_Btn\n"
+                "click PaintCustomization_Btn\nexpect active ApplyBodyPaint_3/Tick true\nclick PaintCustomizationBack_Btn\n"
                 "click Spoiler_Btn\nexpect active ApplySpoiler_1/Tick true\nexpect active RemoveSpoilersData_Btn true\n"
                 "click SpoilerCustomizationBack_Btn\n"
                 "click TiresCustomization_Btn\nexpect active TireWidthSelections_3 true\nexpect active ApplyTire_1/Tick true\n"
