@@ -1,6 +1,7 @@
 #include "content/ContentFiles.h"
 
 #include "content/CityLayout.h"
+#include "content/CustomisationScreens.h"
 #include "content/DailyRewardsPanel.h"
 #include "content/ParkingMissions.h"
 #include "content/Scenery.h"
@@ -32,6 +33,7 @@ constexpr ContentFile kFiles[] = {
     {"daily_rewards.json", &ShippedDailyRewardsJson},
     {"scenery.json", &ShippedSceneryJson},
     {"city.json", &ShippedCityJson},
+    {"customisation.json", &ShippedCustomisationJson},
 };
 
 // A file's text and its name in messages.
@@ -104,12 +106,15 @@ bool LoadContent(const std::string& folder, std::string* error) {
   if (!numbers) return fail(why);
   auto cityLayout = ParseCityLayout(city.text, &why, city.name);
   if (!cityLayout) return fail(why);
+  auto customisation = ParseCustomisationPrices(files["customisation.json"].text, &why, files["customisation.json"].name);
+  if (!customisation) return fail(why);
   cars::UseGarageContent(std::move(*garageContent));
   UseParkingMissions(std::move(*missions));
   UseStuntCourses(std::move(*courses));
   UseDailyRewards(std::move(*days));
   UseScenery(std::move(*numbers));
   UseCityLayout(std::move(*cityLayout));
+  UseCustomisationPrices(std::move(*customisation));
   return true;
 }
 

@@ -1,4 +1,5 @@
 #include "content/AdsObject.h"
+#include "content/CustomisationScreens.h"
 #include "content/DailyRewardsPanel.h"
 #include "content/LoaderPanel.h"
 #include "content/MainMenuGarage.h"
@@ -586,7 +587,7 @@ void BuildMainMenu(engine::Scene&) {
   LoadingManager& loader = AddLoader();
   (void)loader;
 
-  e.CreateObject("Garage_Customization")->Add<Garage_Customization>();
+  auto* garage = e.CreateObject("Garage_Customization")->Add<Garage_Customization>();
   SceneObject* controller = e.CreateObject("Manu_Handler");
   auto* menu = controller->Add<Manu_Handler>();
 
@@ -602,6 +603,7 @@ void BuildMainMenu(engine::Scene&) {
   BuildBlackout(*menu);
   // The showroom's zones and door buttons ask the car browser for the car on show.
   ConnectShowroom(room, *AddGarageScreens(*menu));
+  AddCustomisationScreens(*menu, *garage);
   // The reward calendar over the menu's screens (it opens by itself when a reward waits); its
   // button joins the top bar's column of corner buttons.
   SceneObject* topBar = menu->MainTopBar_Panel.Get();

@@ -5,6 +5,7 @@
 // builders rely on: numbers finite and in their ranges, kinds among their enumerators, indices
 // inside their lists. Reading the same bytes twice gives the same answer.
 #include "content/CityLayout.h"
+#include "content/CustomisationScreens.h"
 #include "content/DailyRewardsPanel.h"
 #include "content/ParkingMissions.h"
 #include "content/Scenery.h"
@@ -130,6 +131,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   else Require(StartsWith(why, "daily_rewards.json: "));
   why.clear();
   if (auto numbers = ParseScenery(text, &why)) CheckScenery(*numbers);
+  if (auto prices = ParseCustomisationPrices(text, &why)) {
+    Require(prices->tireWidths.size() == 4 && !prices->vinyls.empty() && !prices->spoilers.empty());
+    for (const auto* list : {&prices->vinyls, &prices->tires, &prices->tireWidths, &prices->spoilers, &prices->scoops})
+      for (int p : *list) Require(p >= 0 && p <= 1000000);
+  }
   else Require(StartsWith(why, "scenery.json: "));
   std::string cityError;
   auto city = ParseCityLayout(text, &cityError);

@@ -98,6 +98,9 @@ void VehicleDataManager::Apply_AllSettings() {
 
 void VehicleDataManager::LoadVehicleData() {
   ReadVehicleDataFile();
+  // The slider shows the width just read (the bought one), so the next tyre or rim purchase
+  // stores the player's width and not the one the record held before the read.
+  if (auto slider = GarageScreens::TireWidthSlider) slider->SetValue(static_cast<float>(Record().SavedTireWidth_index));
   RebuildVisuals();
 }
 
@@ -174,28 +177,46 @@ void VehicleDataManager::RebuildVisuals() {
 
 void VehicleDataManager::CheckWheels() {
   VehicleData& record = Record();
-  engine::CarController* controller = CarWheels::ControllerOf(*Owner());
-  car = controller;
-  if (!controller) throw std::runtime_error("the car has no car controller with wheel colliders");
-  CarWheels colliders(*controller);
-  CarWheels* rig = &colliders;
   if (!garageData) throw std::runtime_error("no garage catalogue to take the wheels from");
-
+  car = CarWheels::ControllerOf(*Owner());
   wheel = At(garageData->wheels, record.SavedRim_index, "rim").wheel;
   record.SelectedWheel = wheel;
   wheels.clear();
+  FitWheels(wheel, record.SavedTireWidth_index);
+
+  auto handler = Data_Info_Handler::instance;
+  if (!handler || !handler->tires.tireMaterial) return;
+  TireSet& tires = handler->tires;
+  tires.tireMaterial->SetTexture(engine::Material::MainTex, At(tires.TireTextures, record.SavedTire_index, "tyre pattern"));
+  tires.tireMaterial->EnableKeyword("_NORMALMAP");
+  tires.tireMaterial->SetTexture(engine::Material::BumpMap, At(tires.TireNormalMap, record.SavedTire_index, "tyre normal map"));
+}
+
+void VehicleDataManager::FitWheels(const TemplateRef& wheelTemplate, int rimScaleLevel) {
+  engine::CarController* controller = CarWheels::ControllerOf(*Owner());
+  car = controller;
+  if (!controller) throw std::runtime_error("the car has no car controller with wheel colliders");
+  CarWheels rig(*controller);
 
   engine::Engine& e = engine::Eng();
-  for (size_t i = 0; i < rig->WheelColliderCount(); ++i) {
-    engine::SceneObject* model = rig->WheelModel(i);
+  for (size_t i = 0; i < rig.WheelColliderCount(); ++i) {
+    engine::SceneObject* model = rig.WheelModel(i);
     if (!model) continue;
     for (auto* own : model->GetAll<engine::Renderer>())
       if (own->Kind() == engine::RendererKind::Mesh) own->SetEnabled(false);
-    // The model's own parts and the wheels of earlier rebuilds stay, hidden.
-    for (size_t c = 0; c < model->ChildCount(); ++c) model->Child(c)->Hide();
+    // The model's own parts stay, hidden; the wheels of earlier rebuilds and previews go, so a
+    // garage that previews rims all day holds four wheels per car.
+    for (size_t c = 0; c < model->ChildCount(); ++c) {
+      engine::SceneObject* child = model->Child(c);
+      if (child->IsBeingDestroyed()) continue;
+      if (child->Get<TireWidth>())
+        e.Destroy(child);
+      else
+        child->Hide();
+    }
     engine::Transform& t = model->GetTransform();
-    engine::SceneObject* copy = e.Spawn(wheel.name, t.Position(), t.Rotation(), model);
-    if (!copy) throw std::runtime_error(fmt::format("no wheel template named '{}'", wheel.name));
+    engine::SceneObject* copy = e.Spawn(wheelTemplate.name, t.Position(), t.Rotation(), model);
+    if (!copy) throw std::runtime_error(fmt::format("no wheel template named '{}'", wheelTemplate.name));
     wheels.push_back(copy);
     // Wheels on the right-hand side face the other way; a model that is mirrored already passes
     // its mirroring on to the copy.
@@ -206,7 +227,7 @@ void VehicleDataManager::CheckWheels() {
   }
 
   // The physical wheels take the size of the template's drawing.
-  if (engine::SceneObject* prototype = e.Prototype(record.SelectedWheel.name)) {
+  if (engine::SceneObject* prototype = e.Prototype(wheelTemplate.name)) {
     bool any = false;
     engine::Bounds box;
     for (engine::Renderer* r : prototype->GetAllInChildren<engine::Renderer>(true)) {
@@ -220,16 +241,16 @@ void VehicleDataManager::CheckWheels() {
     if (any) {
       float radius = std::max({box.extents.x, box.extents.y, box.extents.z});
       for (WheelCorner p : {WheelCorner::FrontLeft, WheelCorner::FrontRight, WheelCorner::RearLeft, WheelCorner::RearRight})
-        rig->SetWheelRadius(p, radius);
+        rig.SetWheelRadius(p, radius);
     }
   }
 
   for (auto& copy : wheels) {
     auto* width = copy ? copy->Get<TireWidth>() : nullptr;
-    if (!width) throw std::runtime_error(fmt::format("wheel template '{}' has no TireWidth", wheel.name));
+    if (!width) throw std::runtime_error(fmt::format("wheel template '{}' has no TireWidth", wheelTemplate.name));
     width->ShowTireWidth();
     if (auto rim = width->Rim) {
-      switch (record.SavedTireWidth_index) {
+      switch (rimScaleLevel) {
         case 0: rim->GetTransform().SetLocalScale(ScaleLevel_0); break;
         case 1: rim->GetTransform().SetLocalScale(ScaleLevel_1); break;
         case 2: rim->GetTransform().SetLocalScale(ScaleLevel_2); break;
@@ -238,13 +259,6 @@ void VehicleDataManager::CheckWheels() {
       }
     }
   }
-
-  auto handler = Data_Info_Handler::instance;
-  if (!handler || !handler->tires.tireMaterial) return;
-  TireSet& tires = handler->tires;
-  tires.tireMaterial->SetTexture(engine::Material::MainTex, At(tires.TireTextures, record.SavedTire_index, "tyre pattern"));
-  tires.tireMaterial->EnableKeyword("_NORMALMAP");
-  tires.tireMaterial->SetTexture(engine::Material::BumpMap, At(tires.TireNormalMap, record.SavedTire_index, "tyre normal map"));
 }
 
 void VehicleDataManager::CheckAllVisuals() {

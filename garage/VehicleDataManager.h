@@ -56,6 +56,13 @@ class VehicleDataManager : public engine::Component {
 
   // The look rebuild, in the order load and create run it.
   void CheckWheels();
+  // The wheel steps of the rebuild on their own, shared with the rim preview: every wheel model of
+  // the car gets a fresh instance of `wheelTemplate` (the instances of earlier rebuilds and
+  // previews are destroyed, the model's own parts hidden), appended to `wheels`; the four corners
+  // take the template's size; each instance shows the tyre of the width being previewed (else the
+  // record's) and its rim takes the scale of `rimScaleLevel` (any other level keeps the
+  // template's). Throws when the car has no wheel colliders or the template cannot be spawned.
+  void FitWheels(const TemplateRef& wheelTemplate, int rimScaleLevel);
   void CheckAllVisuals();
   void CheckVinyls();
   void CheckSpoilers();

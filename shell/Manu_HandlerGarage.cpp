@@ -8,6 +8,7 @@
 #include "garage/VehicleData.h"
 #include "garage/VehicleDataManager.h"
 #include "garage/VehicleSelection.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Sequence.h"
@@ -49,8 +50,7 @@ void ShowTuneButton(bool shown) {
 
 // The car list's tick marks, all off.
 void HideVehicleButtonTicks() {
-  // joins when Garage_Customization has DiableAllVehicleButtonTicks:
-  // if (auto* g = Garage_Customization::instance.Get()) g->DiableAllVehicleButtonTicks();
+  if (auto* g = Garage_Customization::instance.Get()) g->DiableAllVehicleButtonTicks();
 }
 
 // The garage camera's glide back to its orbit.
@@ -68,18 +68,16 @@ void AutoRotate(bool on) {
 }
 
 void StopCamAnimation() {
-  // joins when Garage_Customization has StopCamAnimation:
-  // if (auto* g = Garage_Customization::instance.Get()) g->StopCamAnimation();
+  if (auto* g = Garage_Customization::instance.Get()) g->StopCamAnimation();
 }
 
 void PlayCamAnimation() {
-  // joins when Garage_Customization has PlayCamAnimation:
-  // if (auto* g = Garage_Customization::instance.Get()) g->PlayCamAnimation();
+  if (auto* g = Garage_Customization::instance.Get()) g->PlayCamAnimation();
 }
 
 void PlayBackClick() {
-  // joins when Garage_Customization has BtnClick_ASouce and BtnClickBack_Clip:
-  // if (auto* g = Garage_Customization::instance.Get()) if (auto* s = g->BtnClick_ASouce.Get()) s->PlayOneShot(g->BtnClickBack_Clip);
+  if (auto* g = Garage_Customization::instance.Get())
+    if (auto* s = g->BtnClick_ASouce.Get()) s->PlayOnce(g->BtnClickBack_Clip);
 }
 
 void SetUnlockedCounters(const engine::Ref<engine::Text>& a, const engine::Ref<engine::Text>& b) {
@@ -215,7 +213,7 @@ void Manu_Handler::LeaveSubScreen(engine::SceneObject* panel, bool targetBackToV
 void Manu_Handler::PaintCustomization_Btn() {
   Hide(SaveColorData_Btn);
   Hide(UnlockPaintReward_btn);
-  // joins when Garage_Customization has CheckColorTick: g->CheckColorTick();
+  if (auto* g = Garage_Customization::instance.Get()) g->CheckColorTick();
   Hide(CustomizationPanel);
   Show(Paint_CustomizePanel);
   ApplyFOVSettings(kCloseUpFOV);
@@ -226,7 +224,7 @@ void Manu_Handler::PaintCustomizationBack_Btn() { LeaveSubScreen(Paint_Customize
 void Manu_Handler::VinylsCustomization_Btn() {
   Hide(SaveVinylsData_Btn);
   Hide(UnlockVinylsReward_btn);
-  // joins when Garage_Customization has CheckVisualsTick: g->CheckVisualsTick();
+  if (auto* g = Garage_Customization::instance.Get()) g->CheckVisualsTick();
   Hide(CustomizationPanel);
   Show(Vinyl_CustomizePanel);
   ApplyFOVSettings(kCloseUpFOV);
@@ -237,7 +235,10 @@ void Manu_Handler::VinylsCustomizationBack_Btn() { LeaveSubScreen(Vinyl_Customiz
 void Manu_Handler::TiresCustomization_Btn() {
   Hide(SaveTiresData_Btn);
   Hide(UnlockTiresReward_btn);
-  // joins when Garage_Customization has CheckTireWidthSelection and CheckTiresTick: g->CheckTireWidthSelection(); g->CheckTiresTick();
+  if (auto* g = Garage_Customization::instance.Get()) {
+    g->CheckTireWidthSelection();
+    g->CheckTiresTick();
+  }
   FocusOn(rims);
   Hide(CustomizationPanel);
   Show(Tire_CustomizePanel);
@@ -249,7 +250,7 @@ void Manu_Handler::TiresCustomizationBack_Btn() { LeaveSubScreen(Tire_CustomizeP
 void Manu_Handler::RimsCustomization_Btn() {
   Hide(SaveRimsData_Btn);
   Hide(UnlockRimsReward_btn);
-  // joins when Garage_Customization has CheckRimsTick: g->CheckRimsTick();
+  if (auto* g = Garage_Customization::instance.Get()) g->CheckRimsTick();
   FocusOn(rims);
   Hide(CustomizationPanel);
   Show(Rims_CustomizePanel);
@@ -267,7 +268,7 @@ void Manu_Handler::RimsCustomization_ChangeRimColor_Btn() {
   Hide(ChangeRims_Bottom);
   Hide(ChangeRimColor_Btn);
   Show(ChangeRim_Btn);
-  // joins when Garage_Customization has CheckRimColorTick: g->CheckRimColorTick();
+  if (auto* g = Garage_Customization::instance.Get()) g->CheckRimColorTick();
 }
 
 void Manu_Handler::RimsCustomization_ChangeRim_Btn() {
@@ -284,7 +285,7 @@ void Manu_Handler::SpoilerCustomization_Btn() {
   else
     Hide(RemoveSpoilersData_Btn);
   Hide(SaveSpoilersData_Btn);
-  // joins when Garage_Customization has CheckSpoilerTick: g->CheckSpoilerTick();
+  if (auto* g = Garage_Customization::instance.Get()) g->CheckSpoilerTick();
   FocusOn(spoiler);
   Hide(CustomizationPanel);
   Show(Spoiler_CustomizePanel);
@@ -299,7 +300,7 @@ void Manu_Handler::SkooperCustomization_Btn() {
   else
     Hide(RemoveSkoopersData_Btn);
   Hide(SaveSkoopersData_Btn);
-  // joins when Garage_Customization has CheckSkooperTick: g->CheckSkooperTick();
+  if (auto* g = Garage_Customization::instance.Get()) g->CheckSkooperTick();
   FocusOn(skooper);
   Hide(CustomizationPanel);
   Show(Skooper_CustomizePanel);

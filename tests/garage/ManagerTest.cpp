@@ -204,17 +204,22 @@ TEST_F(ManagerTest, SavingPlaysTheSaveSoundAndAFailedSaveLeavesTheOldFile) {
   EXPECT_EQ(ReadBytes(SaveFile(7)), before);
 }
 
-TEST_F(ManagerTest, TheSliderShowsTheWidthTheRecordHeldBeforeTheFileWasRead) {
+// The slider takes the record's width as the activation begins, and again once the file is read:
+// it ends on the bought width (a later run's record holds the content's width until the read).
+TEST_F(ManagerTest, TheSliderEndsOnTheWidthTheFileHolds) {
   auto* slider = E().CreateObject("TireWidthSlider")->Add<engine::Slider>();
   slider->SetRange(0, 3);
   GarageScreens::TireWidthSlider = slider;
+  std::vector<float> shown;
+  slider->onValueChanged.AddListener([&shown](float v) { shown.push_back(v); });
   VehicleData saved = *Record(0);
   saved.DataFilesCreated = true;
   saved.SavedTireWidth_index = 3;
   WriteBytes(SaveFile(0), EncodeSaveFile(saved));
   Record(0)->SavedTireWidth_index = 1;
   Spawn(0);
-  EXPECT_EQ(slider->Value(), 1.0f);
+  EXPECT_EQ(shown, (std::vector<float>{1.0f, 3.0f}));
+  EXPECT_EQ(slider->Value(), 3.0f);
   EXPECT_EQ(Record(0)->SavedTireWidth_index, 3);
 }
 

@@ -67,21 +67,23 @@ TEST_F(VisualsTest, EachWheelModelGetsAnInstanceMirroredOnTheRightHandSide) {
   EXPECT_EQ(Record(0)->SelectedWheel.name, "Wheel_Blade5");
 }
 
-TEST_F(VisualsTest, ASecondRebuildLeavesTheFirstWheelsHidden) {
+// A rebuild replaces the wheels of the one before (a garage that rebuilds all day keeps four);
+// the model's own parts stay, hidden.
+TEST_F(VisualsTest, ASecondRebuildReplacesTheFirstWheels) {
   engine::SceneObject* car = BareCar(0);
   auto first = Manager(car).wheels;
   Record(0)->SavedRim_index = 3;
   Manager(car).CheckWheels();
+  Frame();
   auto& second = Manager(car).wheels;
   ASSERT_EQ(second.size(), 4u);
   for (size_t i = 0; i < 4; ++i) {
-    ASSERT_TRUE(first[i]);
-    EXPECT_FALSE(first[i]->ActiveSelf());
-    EXPECT_EQ(first[i]->Parent(), second[i]->Parent());
+    EXPECT_FALSE(first[i]) << "the first set is destroyed";
     EXPECT_EQ(second[i]->Name(), "Wheel_Twin6");
     EXPECT_TRUE(second[i]->ActiveInHierarchy());
+    EXPECT_EQ(second[i]->Parent()->ChildCount(), 2u);  // own part + the wheel
+    EXPECT_FALSE(second[i]->Parent()->FindChild("OwnPart")->ActiveSelf());
   }
-  EXPECT_EQ(first[0]->Parent()->ChildCount(), 3u);  // own part + two wheels
 }
 
 TEST_F(VisualsTest, WidthLevelSizesTheRimsAndPicksTheTyre) {
