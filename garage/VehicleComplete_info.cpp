@@ -1,6 +1,7 @@
 #include "garage/VehicleComplete_info.h"
 
 #include "garage/GarageData.h"
+#include "garage/Garage_Customization.h"
 #include "garage/VehicleData.h"
 #include "garage/VehicleDataManager.h"
 #include "garage/Vehicles_Data_Container.h"
@@ -45,7 +46,10 @@ void VehicleComplete_info::ShowCompleteVehicleInfo() {
   // A class outside A, B and C leaves the class text and the star as they were.
   const std::string_view cls = Name(r.Class);
   if (!cls.empty()) SetText(classType_Txt, "Type: Class-" + std::string(cls));
-  // joins when Garage_Customization has Stars: stars_icon := Stars[2] for A, Stars[1] for B, Stars[0] for C.
+  // The class's star: the third for A, the second for B, the first for C.
+  if (Garage_Customization* g = Garage_Customization::instance.Get(); g && !cls.empty())
+    if (engine::Image* star = stars_icon.Get(); star && 2 - static_cast<size_t>(r.Class) < g->Stars.size())
+      star->sprite = g->Stars[2 - static_cast<size_t>(r.Class)];
 }
 
 void VehicleComplete_info::BindHandlers(engine::HandlerTable& table) {

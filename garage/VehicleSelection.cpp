@@ -2,8 +2,10 @@
 
 #include "garage/Data_Info_Handler.h"
 #include "garage/GarageData.h"
+#include "garage/Garage_Customization.h"
 #include "garage/VehicleData.h"
 #include "garage/VehicleDataManager.h"
+#include "garage/Vehicles_Data_Container.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/log/Log.h"
@@ -167,11 +169,19 @@ void VehicleSelection::ReadVehicleData() {
 }
 
 void VehicleSelection::PresentClassAndIcon(int iconIndex) {
-  (void)iconIndex;
   // A class outside the members leaves the text (and the star) as they were.
-  if (const std::string line = vehicleData ? ClassLine(*vehicleData) : std::string(); !line.empty()) SetText(ClassText, line);
-  // joins when Garage_Customization has VehicleIcon, StarIcon and Stars: VehicleIcon := icon_PNG of
-  // Vehicles_Data_Container entry iconIndex; StarIcon := Stars[2 - class] for classes A, B, C.
+  const std::string line = vehicleData ? ClassLine(*vehicleData) : std::string();
+  if (!line.empty()) SetText(ClassText, line);
+  Garage_Customization* g = Garage_Customization::instance.Get();
+  if (!g) return;
+  Vehicles_Data_Container* container = Vehicles_Data_Container::instance.Get();
+  if (engine::Image* icon = g->VehicleIcon.Get();
+      icon && container && iconIndex >= 0 && static_cast<size_t>(iconIndex) < container->vehicle.size())
+    icon->sprite = container->Entry(iconIndex).icon_PNG;
+  if (engine::Image* star = g->StarIcon.Get(); star && !line.empty()) {
+    const size_t k = 2 - static_cast<size_t>(vehicleData->Class);  // A, B, C: the third, second, first star
+    if (k < g->Stars.size()) star->sprite = g->Stars[k];
+  }
 }
 
 void VehicleSelection::ShowVideoProgress() {

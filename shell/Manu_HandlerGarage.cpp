@@ -8,6 +8,7 @@
 #include "garage/VehicleData.h"
 #include "garage/VehicleDataManager.h"
 #include "garage/VehicleSelection.h"
+#include "garage/Vehicles_Data_Container.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
@@ -136,7 +137,12 @@ void Manu_Handler::Garage_Btn() {
   TakeVehicleData();
   HideVehicleButtonTicks();
   if (Upgrades_Manager* upgrades = Upgrades_Manager::instance.Get()) upgrades->ApplyOnScreenDisableSettings();
-  // joins when Garage_Customization has VehicleIcon: its sprite := icon_PNG of car "PlayerVehicleID".
+  if (Garage_Customization* g = Garage_Customization::instance.Get())
+    if (engine::Image* icon = g->VehicleIcon.Get())
+      if (Vehicles_Data_Container* container = Vehicles_Data_Container::instance.Get()) {
+        const int car = engine::Prefs().Get(keys::PlayerVehicleID);
+        if (car >= 0 && static_cast<size_t>(car) < container->vehicle.size()) icon->sprite = container->Entry(car).icon_PNG;
+      }
   StopCamAnimation();
   SetUnlockedCounters(NumberofUnlockedCars, anim);
   Show(BlackoutAnim);
