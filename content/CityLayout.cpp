@@ -136,7 +136,8 @@ std::optional<CityLayout> ParseCityLayout(std::string_view json, std::string* er
   try {
     const engine::ordered_json root = ParseContentFile(json, file);
     const ContentObject top(root, std::string(file),
-                            {"comment", "grid", "buildings", "park", "harbour", "spawn", "policeStations", "roamPoints"});
+                            {"comment", "grid", "buildings", "park", "harbour", "spawn", "policeStations", "roamPoints",
+                             "streetLife"});
     CityLayout l;
     ReadGrid(top.Object("grid", {"blocks", "pitch", "streetWidth", "avenueWidth", "ringWidth", "ringOffset", "verge",
                                  "pavementWidth", "kerbHeight", "avenueX", "avenueZ", "speedKmh"}),
@@ -150,6 +151,9 @@ std::optional<CityLayout> ParseCityLayout(std::string_view json, std::string* er
     if (RoadHalfWidthAt(l, l.spawnPosition) <= 0.0f) spawn.Fail("position", "is on no road");
     l.policeStations = Places(top, l, "policeStations", 4);
     l.roamPoints = Places(top, l, "roamPoints", 8);
+    ReadCityStreetLife(top.Object("streetLife", {"comment", "seed", "pedestrians", "standing", "walkSpeed", "chairs", "busStops", "bins",
+                                                 "mirrors", "hitProps", "gateCycleSeconds"}),
+                       l.streetLife);
     return l;
   } catch (const ContentError& e) {
     if (error) *error = e.what();

@@ -3,6 +3,7 @@
 #include "content/AdsObject.h"
 #include "content/ArtKit.h"
 #include "content/CityScenery.h"
+#include "content/CityStreetLife.h"
 #include "content/CityTraffic.h"
 #include "content/CityWorld.h"
 #include "content/Gameplay_Parking.h"
@@ -276,6 +277,7 @@ void BuildCity(engine::Scene&) {
   SceneObject* people = e.CreateObject("PadestriansParent");
   SceneObject* traffic = e.CreateObject("TransficSpawner");
   SceneObject* trafficSettings = e.CreateObject("TrafficSettings");
+  AddStreetLife(l, people);
 
   engine::VehicleCamera* follow = engine::BuildVehicleCamera(nullptr, "PlayerCamera");
   SceneObject* cinematic = e.CreateObject("CinematicCameraSystem");

@@ -44,6 +44,8 @@ constexpr Exception kExceptions[] = {
     {"ParkourMission", "MissionStartPosition", "a course's start is Course_N/StartPoint, as the playtests name it"},
     {"ParkourMission", "CheckPoints", "a course's checkpoints are Checkpoint_N_K, numbered by course and place"},
     {"CheckPoint_Stunts", "DestinationTrigger", "every checkpoint measures to its course's FinishLine"},
+    {"RagdollConverter", "Pedestrian", "each converter turns its own numbered pedestrian, Pedestrian_N"},
+    {"City_Optimisation", "CityBlock", "each district's detail is numbered, CityBlock_N, shown by its CullZone_N_K"},
 };
 
 bool Excepted(std::string_view type, std::string_view field) {
