@@ -156,7 +156,7 @@ std::optional<CityLayout> ParseCityLayout(std::string_view json, std::string* er
     const engine::ordered_json root = ParseContentFile(json, file);
     const ContentObject top(root, std::string(file),
                             {"comment", "grid", "buildings", "park", "harbour", "spawn", "policeStations", "roamPoints",
-                             "speedCameras"});
+                             "speedCameras", "streetLife"});
     CityLayout l;
     ReadGrid(top.Object("grid", {"blocks", "pitch", "streetWidth", "avenueWidth", "ringWidth", "ringOffset", "verge",
                                  "pavementWidth", "kerbHeight", "avenueX", "avenueZ", "speedKmh"}),
@@ -171,6 +171,9 @@ std::optional<CityLayout> ParseCityLayout(std::string_view json, std::string* er
     l.policeStations = Places(top, l, "policeStations", 4);
     l.roamPoints = Places(top, l, "roamPoints", 8);
     l.speedCameras = SpeedCameras(top, l);
+    ReadCityStreetLife(top.Object("streetLife", {"comment", "seed", "pedestrians", "standing", "walkSpeed", "chairs", "busStops", "bins",
+                                                 "mirrors", "hitProps", "gateCycleSeconds"}),
+                       l.streetLife);
     return l;
   } catch (const ContentError& e) {
     if (error) *error = e.what();

@@ -2,6 +2,7 @@
 // The city file (content/data/city.json): the street grid, the building ranges, the park, the
 // harbour and the places scripts and drivers use (spawn, police stations, roam points), read by
 // the strict content reader; and the plan of the streets worked out from it.
+#include "content/CityStreetLifeData.h"
 #include "platform/core/SceneObject.h"  // the road graph header needs it whole
 #include "platform/math/Math.h"
 #include "platform/vehicle/RoadGraph.h"
@@ -66,6 +67,8 @@ struct CityLayout {
   std::vector<engine::Vec3> policeStations;
   std::vector<engine::Vec3> roamPoints;
   std::vector<CitySpeedCamera> speedCameras;
+  // The street life's numbers.
+  CityStreetLifeData streetLife;
 };
 
 // Reads a city file; nothing and a line in `error` (naming `file` and the member) for a refused one.

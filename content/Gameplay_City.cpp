@@ -4,6 +4,7 @@
 #include "content/ArtKit.h"
 #include "content/CityScenery.h"
 #include "content/CitySpeedCameras.h"
+#include "content/CityStreetLife.h"
 #include "content/CityTraffic.h"
 #include "content/CityWorld.h"
 #include "content/Gameplay_Parking.h"
@@ -277,6 +278,7 @@ void BuildCity(engine::Scene&) {
   SceneObject* people = e.CreateObject("PadestriansParent");
   SceneObject* traffic = e.CreateObject("TransficSpawner");
   SceneObject* trafficSettings = e.CreateObject("TrafficSettings");
+  AddStreetLife(l, people);
 
   engine::VehicleCamera* follow = engine::BuildVehicleCamera(nullptr, "PlayerCamera");
   SceneObject* cinematic = e.CreateObject("CinematicCameraSystem");

@@ -71,6 +71,8 @@ constexpr Exception kExceptions[] = {
     {"VehicleParts", "rightDoorModel", "the swinging part itself: Door_FR"},
     {"VehicleParts", "hoodModel", "the swinging part itself: Hood"},
     {"VehicleParts", "trunkModel", "the swinging part itself: Trunk"},
+    {"RagdollConverter", "Pedestrian", "each converter turns its own numbered pedestrian, Pedestrian_N"},
+    {"City_Optimisation", "CityBlock", "each district's detail is numbered, CityBlock_N, shown by its CullZone_N_K"},
 };
 
 bool Excepted(std::string_view type, std::string_view field) {
