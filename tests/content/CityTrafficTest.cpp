@@ -292,9 +292,20 @@ TEST_P(AtStep, TheAutopilotKeepsToTheRoadPastACarTurningInFrontOfIt) {
   Start(false, GetParam().step, kCityScene);
   CarController* player = Player();
   ASSERT_NE(player, nullptr);
-  const engine::RoadGraph& g = Roads();
-  const auto mine = g.NearestLane(Pos(player), player->GetTransform().Forward());
+  // The traffic's own roads: the spawn avenue is a speed camera's run, which the traffic keeps off,
+  // so the drive starts on the nearest lane the traffic does take, as it would turn into the avenue.
+  engine::SceneObject* trafficRoads = E().Find("TransficSpawner");
+  ASSERT_TRUE(trafficRoads && trafficRoads->Get<engine::RoadNetwork>());
+  const engine::RoadGraph& g = trafficRoads->Get<engine::RoadNetwork>()->graph;
+  auto mine = g.NearestLane(Pos(player), player->GetTransform().Forward());
   ASSERT_NE(mine.lane, engine::RoadGraph::None);
+  {
+    const Vec3 from = g.LanePoint(mine.lane, 5.0f), along = g.LaneDirection(mine.lane);
+    player->Teleport(from + Vec3(0.0f, 0.05f, 0.0f), engine::FromEuler({0.0f, engine::Rad2Deg * std::atan2(along.x, along.z), 0.0f}));
+    Run(0.5);
+    mine = g.NearestLane(Pos(player), player->GetTransform().Forward());
+    ASSERT_NE(mine.lane, engine::RoadGraph::None);
+  }
   const Vec3 d = g.LaneDirection(mine.lane), right(d.z, 0.0f, -d.x);
   // Straight on down the avenue to the first junction with a right turn.
   std::vector<int> ahead{mine.lane};

@@ -36,10 +36,13 @@ class GarageFlowTest : public ShellTest {
     E().LoadScene("MainMenu");
     Frame();
   }
-  void OpenGarage() {
+  // The garage open and its camera settled: switched on it snaps to 20 degrees and eases to the
+  // main screen's 40 in 20 physics steps.
+  void OpenGarage(double settle = 0.5) {
     OpenMenu();
     Menu().Garage_Btn();
     Frame();
+    RunFor(settle);
   }
   Manu_Handler& Menu() { return *Manu_Handler::instance.Get(); }
   VehicleSelection& Browser() { return *VehicleSelection::instance.Get(); }
@@ -83,8 +86,8 @@ TEST_F(GarageFlowTest, TheCarsStandInTheShowroomOneShownAndHeldStill) {
   Menu().Garage_Btn();
   Frame();
   EXPECT_EQ(engine::Camera::Main()->Owner(), Menu().GarageCam.Get());
-  EXPECT_TRUE(Active("GarageCam/GarageCamTrigger"));
-  EXPECT_EQ(Obj("GarageCamTrigger")->Tag(), "GarageCam");
+  EXPECT_TRUE(Active("GarageCam/GarageCamBody"));
+  EXPECT_EQ(Obj("GarageCamBody")->Tag(), "GarageCam");
 }
 
 // One degree a frame whatever the frame time, ending within a degree of each screen's target.
@@ -138,7 +141,7 @@ TEST_F(GarageFlowTest, EveryScreenZoomsTheMainCameraOneDegreeAFrame) {
 }
 
 TEST_F(GarageFlowTest, TheScreensOpenAndCloseAsTheHandlersSay) {
-  OpenGarage();
+  OpenGarage(0.0);  // the blackout is still up
   EXPECT_TRUE(Active("GarageMainPanel"));
   EXPECT_TRUE(Active("ToBeDisableDuringUpgrades"));
   EXPECT_FALSE(Active("MainTopBar_Panel"));
