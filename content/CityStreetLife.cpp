@@ -879,10 +879,10 @@ void AddStreetLife(const CityLayout& l, SceneObject* pedestrians) {
       Volume(z0, {area.Width(), 30.0f, area.Length()});
       z0->Add<City_Optimisation>()->CityBlock = block;
       const Vec2 reach = c + toCentre * (0.5f * std::min(area.Width(), area.Length()) - 20.0f);
-      auto nearest = [](const std::vector<StreetLine>& lines, float at, float lo, float hi) {
-        float best = 0.5f * (lo + hi);
+      auto nearest = [](const std::vector<StreetLine>& lines, float at, float from, float to) {
+        float best = 0.5f * (from + to);
         for (const StreetLine& line : lines)
-          if (line.at > lo && line.at < hi && std::abs(line.at - at) < std::abs(best - at)) best = line.at;
+          if (line.at > from && line.at < to && std::abs(line.at - at) < std::abs(best - at)) best = line.at;
         return best;
       };
       const Vec2 crossing(nearest(p.xs, reach.x, area.minX, area.maxX), nearest(p.zs, reach.y, area.minZ, area.maxZ));
