@@ -144,19 +144,6 @@ Shape ClassStarPicture(int count) {
 
 // --- widgets ---------------------------------------------------------------------------------------------
 
-engine::Text* Label(SceneObject* parent, std::string name, std::string text, float size, const ui::Place& place,
-                    engine::Color colour = ui::palette::Text, bool bold = false) {
-  return ui::MakeLabel(parent, std::move(name), std::move(text), size, place, colour, bold);
-}
-
-engine::Image* PictureOn(SceneObject* parent, std::string name, std::string sprite, const ui::Place& place) {
-  SceneObject* o = ui::MakeRect(parent, std::move(name), place);
-  auto* image = o->Add<engine::Image>();
-  image->sprite = std::move(sprite);
-  image->raycastTarget = false;
-  return image;
-}
-
 // An option: a square button with a face (a colour or a picture) and its hidden mark.
 struct Option {
   SceneObject* object;
@@ -172,8 +159,8 @@ Option MakeOption(SceneObject* row, std::string name, Vec2 size, engine::Color f
   button->targetGraphic = plate;
   button->normalColor = face;
   button->pressedColor = engine::Color{face.r * 0.8f, face.g * 0.8f, face.b * 0.8f, 1.0f};
-  if (!sprite.empty()) PictureOn(o, "Picture", std::move(sprite), ui::Centered({}, size * 0.82f));
-  engine::Image* tick = PictureOn(o, kTick, kTick, ui::At({1.0f, 1.0f}, {-18.0f, -18.0f}, {48.0f, 48.0f}));
+  if (!sprite.empty()) ui::MakePicture(o, "Picture", std::move(sprite), ui::Centered({}, size * 0.82f));
+  engine::Image* tick = ui::MakePicture(o, kTick, kTick, ui::At({1.0f, 1.0f}, {-18.0f, -18.0f}, {48.0f, 48.0f}));
   tick->Owner()->Hide();
   return {o, button, tick};
 }
@@ -212,7 +199,7 @@ engine::Button* ActionButton(SceneObject* column, engine::Ref<SceneObject>& fiel
   button->targetGraphic = face;
   button->normalColor = accent ? ui::palette::Accent : ui::palette::Secondary;
   button->pressedColor = accent ? ui::palette::AccentPressed : ui::palette::SecondaryPressed;
-  Label(o, "Caption", std::move(caption), 34.0f, ui::Centered({}, kActionSize), accent ? ui::palette::TextOnAccent : ui::palette::Text, true);
+  ui::MakeLabel(o, "Caption", std::move(caption), 34.0f, ui::Centered({}, kActionSize), accent ? ui::palette::TextOnAccent : ui::palette::Text, true);
   o->Hide();  // shown by a preview that differs from the car
   return button;
 }
@@ -221,8 +208,8 @@ engine::Button* ActionButton(SceneObject* column, engine::Ref<SceneObject>& fiel
 engine::Text* PriceText(SceneObject* column, const char* name) {
   engine::Image* plate = ui::MakePanel(column, "PricePlate", ui::Centered({}, {kActionSize.x, 90.0f}), ui::palette::HudPlate);
   plate->raycastTarget = false;
-  Label(plate->Owner(), "Caption", "$", ui::text_size::Body, ui::At({0.0f, 0.5f}, {40.0f, 0.0f}, {50.0f, 70.0f}), ui::palette::Accent, true);
-  engine::Text* price = Label(plate->Owner(), name, "0", ui::text_size::Body, ui::At({0.0f, 0.5f}, {185.0f, 0.0f}, {230.0f, 70.0f}),
+  ui::MakeLabel(plate->Owner(), "Caption", "$", ui::text_size::Body, ui::At({0.0f, 0.5f}, {40.0f, 0.0f}, {50.0f, 70.0f}), ui::palette::Accent, true);
+  engine::Text* price = ui::MakeLabel(plate->Owner(), name, "0", ui::text_size::Body, ui::At({0.0f, 0.5f}, {185.0f, 0.0f}, {230.0f, 70.0f}),
                               ui::palette::Text, true);
   auto* pop = price->Owner()->Add<engine::TweenAnimation>(engine::TweenAnimationKind::Scale, Vec3(1.3f, 1.3f, 1.0f), Vec3(1.0f), 0.25f,
                                                           "PriceAnimation");
@@ -419,7 +406,7 @@ void AddCustomisationScreens(Manu_Handler& menu, Garage_Customization& garage) {
     constexpr Vec2 kTrack{600.0f, 30.0f};
     SceneObject* widthBlock = ui::MakeRect(safe, "TireWidth", ui::At({0.5f, 0.0f}, {0.0f, 330.0f}, {kTrack.x + 80.0f, 150.0f}));
     ui::KeepClear(widthBlock);
-    Label(widthBlock, "Caption", "WIDTH", ui::text_size::Caption, ui::At({0.5f, 1.0f}, {0.0f, -18.0f}, {300.0f, 40.0f}),
+    ui::MakeLabel(widthBlock, "Caption", "WIDTH", ui::text_size::Caption, ui::At({0.5f, 1.0f}, {0.0f, -18.0f}, {300.0f, 40.0f}),
           ui::palette::TextMuted, true);
     SceneObject* track = ui::MakeRect(widthBlock, "TireWidthSlider", ui::Centered({0.0f, -20.0f}, kTrack));
     track->Add<ui::PanelLook>()->cornerRadius = kTrack.y * 0.5f;
@@ -442,7 +429,7 @@ void AddCustomisationScreens(Manu_Handler& menu, Garage_Customization& garage) {
     width->Prices = prices.tireWidths;
     for (int level = 0; level < 4; ++level) {
       const float x = (static_cast<float>(level) / 3.0f - 0.5f) * kTrack.x;
-      SceneObject* mark = PictureOn(widthBlock, fmt::format("TireWidthSelections_{}", level), kTick,
+      SceneObject* mark = ui::MakePicture(widthBlock, fmt::format("TireWidthSelections_{}", level), kTick,
                                     ui::Centered({x, 40.0f}, {40.0f, 40.0f}))->Owner();
       mark->Hide();
       garage.TireWidthSelections.push_back(mark);
@@ -500,7 +487,7 @@ void AddCustomisationScreens(Manu_Handler& menu, Garage_Customization& garage) {
     list->kind = spoiler ? CarOptionButtons::Kind::Spoilers : CarOptionButtons::Kind::Skoopers;
     for (size_t i = 0; i < partPrices.size(); ++i) {
       Option o = MakeOption(row, fmt::format("{}_{}", optionName, i), kOptionSize, ui::palette::Secondary);
-      Label(o.object, "Number", std::to_string(i + 1), ui::text_size::Heading, ui::Centered({}, kOptionSize), ui::palette::Text, true);
+      ui::MakeLabel(o.object, "Number", std::to_string(i + 1), ui::text_size::Heading, ui::Centered({}, kOptionSize), ui::palette::Text, true);
       o.tick->Owner()->SetSiblingIndex(o.object->ChildCount() - 1);  // the mark over the number
       if (spoiler) {
         auto* p = o.object->Add<ApplySpoiler>();
@@ -560,7 +547,7 @@ void AddVehicleButtonTicks(Garage_Customization& garage, const std::vector<Scene
   for (SceneObject* button : carButtons) {
     SceneObject* tick = button ? button->FindChild(kTick) : nullptr;
     if (button && !tick) {
-      tick = PictureOn(button, kTick, kTick, ui::At({1.0f, 1.0f}, {-22.0f, -22.0f}, {48.0f, 48.0f}))->Owner();
+      tick = ui::MakePicture(button, kTick, kTick, ui::At({1.0f, 1.0f}, {-22.0f, -22.0f}, {48.0f, 48.0f}))->Owner();
       tick->Hide();
     }
     garage.VehicleButtonTicks.push_back(tick);

@@ -70,32 +70,14 @@ constexpr float kClosingSeconds = 0.4f;  // a panel's closing variant, then DisA
 
 const engine::Color kVeil{ui::palette::Background.r, ui::palette::Background.g, ui::palette::Background.b, 1.0f};
 
-SceneObject* Hidden(SceneObject* o) {
-  o->Hide();
-  return o;
-}
-
-engine::Text* Label(SceneObject* parent, std::string name, std::string text, float size, const ui::Place& place,
-                    engine::Color colour = ui::palette::Text, bool bold = false) {
-  return ui::MakeLabel(parent, std::move(name), std::move(text), size, place, colour, bold);
-}
-
-engine::Image* Picture(SceneObject* parent, std::string name, std::string_view sprite, const ui::Place& place) {
-  SceneObject* o = ui::MakeRect(parent, std::move(name), place);
-  auto* image = o->Add<engine::Image>();
-  image->sprite = std::string(sprite);
-  image->raycastTarget = false;
-  return image;
-}
-
 // A wallet readout: a plate with a small caption on the left and the value on the right.
 engine::Text* Plate(SceneObject* parent, std::string plateName, std::string caption, std::string valueName,
                     Vec2 size = kPlateSize, float captionWidth = 44.0f) {
   engine::Image* plate = ui::MakePanel(parent, std::move(plateName), ui::Centered({}, size), ui::palette::HudPlate);
   plate->raycastTarget = false;
-  Label(plate->Owner(), "Caption", std::move(caption), ui::text_size::Caption,
+  ui::MakeLabel(plate->Owner(), "Caption", std::move(caption), ui::text_size::Caption,
         ui::At({0.0f, 0.5f}, {captionWidth * 0.5f + 8.0f, 0.0f}, {captionWidth, size.y - 20.0f}), ui::palette::Accent, true);
-  return Label(plate->Owner(), std::move(valueName), "00", ui::text_size::Body,
+  return ui::MakeLabel(plate->Owner(), std::move(valueName), "00", ui::text_size::Body,
                ui::At({1.0f, 0.5f}, {-(size.x - captionWidth - 16.0f) * 0.5f - 8.0f, 0.0f},
                       {size.x - captionWidth - 24.0f, size.y - 20.0f}),
                ui::palette::Text, true);
@@ -188,7 +170,7 @@ void BuildMainScreen(Manu_Handler& menu, RateUsScreen& rate) {
   bar->Add<engine::CanvasGroup>();
   bar->Add<engine::TweenAnimation>(engine::TweenAnimationKind::Fade, Vec3(0.0f), Vec3(1.0f, 0.0f, 0.0f), 0.35f, "FadeIn");
 
-  engine::Text* title = Label(bar, "Title", "BACKLOT", ui::text_size::Heading, ui::At({0.0f, 1.0f}, {270.0f, -84.0f}, {480.0f, 110.0f}),
+  engine::Text* title = ui::MakeLabel(bar, "Title", "BACKLOT", ui::text_size::Heading, ui::At({0.0f, 1.0f}, {270.0f, -84.0f}, {480.0f, 110.0f}),
                               ui::palette::Text, true);
   ui::KeepClear(title->Owner());
 
@@ -221,7 +203,7 @@ void BuildMainScreen(Manu_Handler& menu, RateUsScreen& rate) {
   ui::KeepClear(row);
   engine::Button* garage = ui::MakeButton(row, "Garage_Btn", "GARAGE", ui::Centered({}, {380.0f, ui::kButtonSize.y}), false);
   garage->interactable = false;  // the garage screens come later
-  menu.anim = Label(garage->Owner(), "anim", "1", ui::text_size::Caption, ui::At({1.0f, 1.0f}, {-34.0f, -30.0f}, {52.0f, 44.0f}),
+  menu.anim = ui::MakeLabel(garage->Owner(), "anim", "1", ui::text_size::Caption, ui::At({1.0f, 1.0f}, {-34.0f, -30.0f}, {52.0f, 44.0f}),
                     ui::palette::Accent, true);
   if (auto* caption = garage->Owner()->FindChild("Caption")) {  // left of the badge
     caption->Get<engine::UIRect>()->anchoredPosition.x = -30.0f;
@@ -234,16 +216,16 @@ void BuildMainScreen(Manu_Handler& menu, RateUsScreen& rate) {
   // actions and a toast.
   const std::string notice = engine::Eng().GetService<engine::PrefService>().TakeMenuNotice();
   if (!notice.empty()) {
-    engine::Text* line = Label(scroller, "StoreNotice", notice, ui::text_size::Caption,
+    engine::Text* line = ui::MakeLabel(scroller, "StoreNotice", notice, ui::text_size::Caption,
                                ui::At({0.5f, 0.0f}, {0.0f, 330.0f}, {1200.0f, 56.0f}), ui::palette::Accent);
     ui::KeepClear(line->Owner());
     engine::Eng().GetService<engine::Toast>().Show(notice, 6.0f);
   }
 
   // The garage's screens: named, empty and hidden until the garage is built.
-  SceneObject* garageScreens = Hidden(ui::MakeFill(canvas, "GarageScreens"));
+  SceneObject* garageScreens = ui::Hidden(ui::MakeFill(canvas, "GarageScreens"));
   menu.GarageScreens = garageScreens;
-  auto screen = [&](SceneObject* parent, const char* name) { return Hidden(ui::MakeFill(parent, name)); };
+  auto screen = [&](SceneObject* parent, const char* name) { return ui::Hidden(ui::MakeFill(parent, name)); };
   menu.GarageMainPanel = screen(garageScreens, "GarageMainPanel");
   menu.MainGarageAnim = screen(garageScreens, "MainGarageAnim");
   menu.GarageTopBarToDisbale = screen(garageScreens, "GarageTopBarToDisbale");
@@ -292,7 +274,7 @@ engine::Button* ModeCard(SceneObject* parent, std::string name, std::string capt
   engine::Button* b = ui::MakeButton(parent, std::move(name), std::move(caption), ui::Centered({}, kModeCard));
   if (auto* c = b->Owner()->FindChild("Caption")) c->Get<engine::UIRect>()->anchoredPosition.y = 30.0f;
   if (auto* c = b->Owner()->FindChild("Caption")) c->Get<engine::UIRect>()->sizeDelta.y = 70.0f;
-  Label(b->Owner(), "Detail", std::move(detail), ui::text_size::Caption, ui::Centered({0.0f, -45.0f}, {kModeCard.x - 40.0f, 50.0f}),
+  ui::MakeLabel(b->Owner(), "Detail", std::move(detail), ui::text_size::Caption, ui::Centered({0.0f, -45.0f}, {kModeCard.x - 40.0f, 50.0f}),
         ui::palette::TextOnAccent);
   PopIn(b->Owner());
   return b;
@@ -300,7 +282,7 @@ engine::Button* ModeCard(SceneObject* parent, std::string name, std::string capt
 
 void BuildSelection(Manu_Handler& menu, int parkingCount, int stuntCount) {
   SceneObject* safe = nullptr;
-  SceneObject* root = Hidden(Screen("EventsSelectionCanvas", kSelectionSort, &safe));
+  SceneObject* root = ui::Hidden(Screen("EventsSelectionCanvas", kSelectionSort, &safe));
   menu.EventsSelectionCanvas = root;
 
   SceneObject* top = ui::MakeRow(safe, "TopRow", ui::At({1.0f, 1.0f}, {-231.0f, -74.0f}, {}), 14.0f)->Owner();
@@ -309,7 +291,7 @@ void BuildSelection(Manu_Handler& menu, int parkingCount, int stuntCount) {
 
   SceneObject* block = ui::MakeColumn(safe, "Modes", ui::Centered({0.0f, -20.0f}, {}), 24.0f)->Owner();
   ui::KeepClear(block);
-  Label(block, "Title", "CHOOSE A MODE", ui::text_size::Heading, ui::Centered({}, {784.0f, 90.0f}), ui::palette::Text, true);
+  ui::MakeLabel(block, "Title", "CHOOSE A MODE", ui::text_size::Heading, ui::Centered({}, {784.0f, 90.0f}), ui::palette::Text, true);
   SceneObject* rowA = ui::MakeRow(block, "RowA", ui::Centered({}, {}), 24.0f)->Owner();
   SceneObject* rowB = ui::MakeRow(block, "RowB", ui::Centered({}, {}), 24.0f)->Owner();
   ui::OnClick(*ModeCard(rowA, "ParkingEvents_Btn", "PARKING", fmt::format("{} missions", parkingCount)), &menu,
@@ -321,19 +303,19 @@ void BuildSelection(Manu_Handler& menu, int parkingCount, int stuntCount) {
   engine::Button* chase = ModeCard(rowB, "PoliceChaseMode_Gameplay_City", "POLICE CHASE", "Outrun the police");
   ui::OnClick(*chase, &menu, &Manu_Handler::PoliceChaseMode, std::string(kCityScene));
   menu.PoliceChase_Lockicon =
-      Picture(chase->Owner(), "PoliceChase_Lockicon", kLock, ui::At({1.0f, 1.0f}, {-40.0f, -40.0f}, {56.0f, 56.0f}))->Owner();
+      ui::MakePicture(chase->Owner(), "PoliceChase_Lockicon", kLock, ui::At({1.0f, 1.0f}, {-40.0f, -40.0f}, {56.0f, 56.0f}))->Owner();
 
   ui::OnClick(*ui::MakeButton(safe, "EventSelectionBack_Btn", "BACK", ui::At({0.0f, 0.0f}, {160.0f, 100.0f}, ui::kSmallButtonSize), false),
               &menu, &Manu_Handler::EventSelectionBack_Btn);
 
   // The notice in front of the selection while the chase is locked.
-  SceneObject* warning = Hidden(ui::MakeFill(root, "PoliceChaseWarningPanel"));
+  SceneObject* warning = ui::Hidden(ui::MakeFill(root, "PoliceChaseWarningPanel"));
   menu.PoliceChaseWarningPanel = warning;
   warning->Add<engine::Image>(kVeil);
   SceneObject* card = Card(ui::MakeSafeArea(warning, "SafeArea"), "WarningCard");
   PopIn(card);
-  Label(card, "Title", "POLICE CHASE LOCKED", ui::text_size::Heading, ui::Centered({}, {900.0f, 90.0f}), ui::palette::Accent, true);
-  Label(card, "Text", fmt::format("Finish all {} stunt courses to open the police chase.", stuntCount), ui::text_size::Body,
+  ui::MakeLabel(card, "Title", "POLICE CHASE LOCKED", ui::text_size::Heading, ui::Centered({}, {900.0f, 90.0f}), ui::palette::Accent, true);
+  ui::MakeLabel(card, "Text", fmt::format("Finish all {} stunt courses to open the police chase.", stuntCount), ui::text_size::Body,
         ui::Centered({}, {900.0f, 110.0f}));
   OkCloses(card, warning);
 }
@@ -365,14 +347,14 @@ ListEntry MakeEntry(SceneObject* grid, int number, const std::string& name, std:
   const float w = kEntrySize.x, h = kEntrySize.y;
   ListEntry e{};
   e.button = button;
-  e.number = Label(o, "Number", std::to_string(number + 1), ui::text_size::Heading, ui::At({0.0f, 1.0f}, {60.0f, -48.0f}, {100.0f, 76.0f}),
+  e.number = ui::MakeLabel(o, "Number", std::to_string(number + 1), ui::text_size::Heading, ui::At({0.0f, 1.0f}, {60.0f, -48.0f}, {100.0f, 76.0f}),
                    ui::palette::Text, true);
-  e.lock = Picture(o, "Lock", kLock, ui::At({1.0f, 1.0f}, {-52.0f, -50.0f}, {72.0f, 72.0f}));
-  e.star = Picture(o, "Star", starSprite, ui::At({0.5f, 1.0f}, {0.0f, -96.0f}, starSize));
+  e.lock = ui::MakePicture(o, "Lock", kLock, ui::At({1.0f, 1.0f}, {-52.0f, -50.0f}, {72.0f, 72.0f}));
+  e.star = ui::MakePicture(o, "Star", starSprite, ui::At({0.5f, 1.0f}, {0.0f, -96.0f}, starSize));
   // From the bottom: the detail line, the name, then the unlock button where the star goes on a
   // reached entry, below the number.
-  Label(o, "Name", name, 28.0f, ui::At({0.5f, 0.0f}, {0.0f, 88.0f}, {w - 24.0f, 40.0f}), ui::palette::Text);
-  e.detail = Label(o, detailName, detail, ui::text_size::Caption, ui::At({0.5f, 0.0f}, {0.0f, 40.0f}, {w - 30.0f, 40.0f}),
+  ui::MakeLabel(o, "Name", name, 28.0f, ui::At({0.5f, 0.0f}, {0.0f, 88.0f}, {w - 24.0f, 40.0f}), ui::palette::Text);
+  e.detail = ui::MakeLabel(o, detailName, detail, ui::text_size::Caption, ui::At({0.5f, 0.0f}, {0.0f, 40.0f}, {w - 30.0f, 40.0f}),
                    ui::palette::TextMuted);
   e.rewarded = ui::MakeButton(o, "rewardedLevelBtn", "WATCH TO OPEN", ui::At({0.5f, 0.0f}, {0.0f, h - 119.0f}, {260.0f, 60.0f}));
   if (auto* c = e.rewarded->Owner()->FindChild("Caption")) c->Get<engine::Text>()->fontSize = ui::text_size::Caption * 0.8f;
@@ -389,14 +371,14 @@ struct ListScreen {
 template <typename Back>
 ListScreen MakeListScreen(Manu_Handler& menu, const char* name, const char* title, int count, const char* backName, Back back) {
   SceneObject* safe = nullptr;
-  SceneObject* root = Hidden(Screen(name, kListSort, &safe));
+  SceneObject* root = ui::Hidden(Screen(name, kListSort, &safe));
   // The pages first: the header drawn after them stays in front of the pages' clear surfaces.
   ListScreen s{root, ui::MakeFill(safe, "Pages"), {}};
   SceneObject* top = ui::MakeRow(safe, "TopRow", ui::At({1.0f, 1.0f}, {-338.0f, -74.0f}, {}), 14.0f)->Owner();
   ui::KeepClear(top);
   WalletRow(top, ui::Centered({}, {}));
   ui::OnClick(*ui::MakeButton(top, backName, "BACK", ui::Centered({}, {200.0f, kPlateSize.y}), false), &menu, back);
-  engine::Text* heading = Label(safe, "Title", title, ui::text_size::Heading, ui::At({0.0f, 1.0f}, {330.0f, -74.0f}, {600.0f, 100.0f}),
+  engine::Text* heading = ui::MakeLabel(safe, "Title", title, ui::text_size::Heading, ui::At({0.0f, 1.0f}, {330.0f, -74.0f}, {600.0f, 100.0f}),
                                 ui::palette::Text, true);
   heading->alignment = engine::TextAlignment::MiddleLeft;
   ui::KeepClear(heading->Owner());
@@ -405,7 +387,7 @@ ListScreen MakeListScreen(Manu_Handler& menu, const char* name, const char* titl
   const int pageCount = count > 0 ? (count + kEntriesPerPage - 1) / kEntriesPerPage : 1;
   swiper->pageCount = pageCount;
   if (pageCount > 1) {
-    engine::Text* pageLabel = Label(safe, "PageLabel", "", ui::text_size::Body, ui::At({0.0f, 1.0f}, {720.0f, -74.0f}, {160.0f, 100.0f}),
+    engine::Text* pageLabel = ui::MakeLabel(safe, "PageLabel", "", ui::text_size::Body, ui::At({0.0f, 1.0f}, {720.0f, -74.0f}, {160.0f, 100.0f}),
                                     ui::palette::TextMuted, true);
     ui::KeepClear(pageLabel->Owner());
     pageLabel->Owner()->Add<PageCounter>()->swiper = swiper;
@@ -474,7 +456,7 @@ StuntsEventsManager* BuildStuntsList(Manu_Handler& menu) {
 
 void BuildSettings(Manu_Handler& menu) {
   SceneObject* safe = nullptr;
-  SceneObject* root = Hidden(Screen("Settings_Panel", kSettingsSort, &safe));
+  SceneObject* root = ui::Hidden(Screen("Settings_Panel", kSettingsSort, &safe));
   menu.Settings_Panel = root;
   SceneObject* header = ui::MakeFill(safe, "Settings_TopBar_ToEnable");
   menu.Settings_TopBar_ToEnable = header;
@@ -488,12 +470,12 @@ void BuildSettings(Manu_Handler& menu) {
 
 void BuildExit(Manu_Handler& menu) {
   SceneObject* safe = nullptr;
-  SceneObject* root = Hidden(Screen("Exit_Panel", kExitSort, &safe));
+  SceneObject* root = ui::Hidden(Screen("Exit_Panel", kExitSort, &safe));
   menu.Exit_Panel = root;
   SceneObject* card = Card(safe, "ExitPanel_TopBar_ToEnable");
   menu.ExitPanel_TopBar_ToEnable = card;
   PopIn(card);
-  Label(card, "Title", "LEAVE THE GAME?", ui::text_size::Heading, ui::Centered({}, {800.0f, 90.0f}), ui::palette::Text, true);
+  ui::MakeLabel(card, "Title", "LEAVE THE GAME?", ui::text_size::Heading, ui::Centered({}, {800.0f, 90.0f}), ui::palette::Text, true);
   SceneObject* row = ui::MakeRow(card, "Answers", ui::Centered({}, {}), 40.0f)->Owner();
   ui::OnClick(*ui::MakeButton(row, "Exit_No", "STAY", ui::Centered({}, {340.0f, ui::kButtonSize.y})), &menu, &Manu_Handler::Exit_No);
   ui::OnClick(*ui::MakeButton(row, "Exit_Yes", "QUIT", ui::Centered({}, {340.0f, ui::kButtonSize.y}), false), &menu, &Manu_Handler::Exit_Yes);
@@ -505,13 +487,13 @@ RateUsScreen* BuildRatePrompt(Manu_Handler& menu) {
   // from the top bar whether the prompt is up or not.
   SceneObject* safe = nullptr;
   // Hidden unless the menu's visit count brings it up (a rated game leaves it so).
-  SceneObject* prompt = Hidden(Screen("RateUsScreen", kRatePromptSort, &safe));
+  SceneObject* prompt = ui::Hidden(Screen("RateUsScreen", kRatePromptSort, &safe));
   menu.RateUsScreen = prompt;
   auto* rate = prompt->Add<RateUsScreen>();
   SceneObject* card = Card(safe, "PromptCard");
   PopIn(card);
-  Label(card, "Title", "ENJOYING BACKLOT?", ui::text_size::Heading, ui::Centered({}, {900.0f, 90.0f}), ui::palette::Text, true);
-  Label(card, "Text", "A rating in the store helps us build more cars and courses.", ui::text_size::Body,
+  ui::MakeLabel(card, "Title", "ENJOYING BACKLOT?", ui::text_size::Heading, ui::Centered({}, {900.0f, 90.0f}), ui::palette::Text, true);
+  ui::MakeLabel(card, "Text", "A rating in the store helps us build more cars and courses.", ui::text_size::Body,
         ui::Centered({}, {900.0f, 110.0f}));
   SceneObject* row = ui::MakeRow(card, "Answers", ui::Centered({}, {}), 40.0f)->Owner();
   ui::OnClick(*ui::MakeButton(row, "RateNow", "RATE NOW", ui::Centered({}, {360.0f, ui::kButtonSize.y})), &menu, &Manu_Handler::RateNow);
@@ -519,11 +501,11 @@ RateUsScreen* BuildRatePrompt(Manu_Handler& menu) {
               &Manu_Handler::RateLater);
 
   SceneObject* starsSafe = nullptr;
-  SceneObject* panel = Hidden(Screen("rateUsPanel", kStarPanelSort, &starsSafe));
+  SceneObject* panel = ui::Hidden(Screen("rateUsPanel", kStarPanelSort, &starsSafe));
   rate->rateUsPanel = panel;
   rate->RateUS = Manu_Handler::ProductPage();
   SceneObject* starsCard = Card(starsSafe, "StarsCard");
-  Label(starsCard, "Title", "HOW DO YOU LIKE IT?", ui::text_size::Heading, ui::Centered({}, {900.0f, 90.0f}), ui::palette::Text, true);
+  ui::MakeLabel(starsCard, "Title", "HOW DO YOU LIKE IT?", ui::text_size::Heading, ui::Centered({}, {900.0f, 90.0f}), ui::palette::Text, true);
   SceneObject* stars = ui::MakeRow(starsCard, "Stars", ui::Centered({}, {}), 20.0f)->Owner();
   engine::Ref<RateUsScreen> rateRef(rate);
   for (int i = 0; i < 5; ++i) {
@@ -533,7 +515,7 @@ RateUsScreen* BuildRatePrompt(Manu_Handler& menu) {
     auto* b = o->Add<engine::Button>();
     b->targetGraphic = face;
     ui::OnClick(*b, rateRef, &RateUsScreen::RateStar, i);
-    rate->starsImages.push_back(Hidden(Picture(o, fmt::format("starsImages_{}", i), kRateStarFilled, ui::Centered({}, {140.0f, 140.0f}))->Owner()));
+    rate->starsImages.push_back(ui::Hidden(ui::MakePicture(o, fmt::format("starsImages_{}", i), kRateStarFilled, ui::Centered({}, {140.0f, 140.0f}))->Owner()));
   }
   rate->okayButton = ui::MakeButton(starsCard, "okayButton", "OK", ui::Centered({}, ui::kButtonSize));
   PopIn(rate->okayButton->Owner());
@@ -542,14 +524,14 @@ RateUsScreen* BuildRatePrompt(Manu_Handler& menu) {
 
 void BuildDemoInfo(Manu_Handler& menu) {
   SceneObject* safe = nullptr;
-  SceneObject* root = Hidden(Screen("DemoInfo", kDemoInfoSort, &safe));
+  SceneObject* root = ui::Hidden(Screen("DemoInfo", kDemoInfoSort, &safe));
   menu.DemoInfo = root;
   SceneObject* card = Card(safe, "DemoCard");
   PopIn(card);
   // Small enough to step out of a medium rectangle's way on every screen shape.
-  Label(card, "Title", "WELCOME TO BACKLOT", ui::text_size::Heading, ui::Centered({}, {980.0f, 80.0f}), ui::palette::Text, true);
-  Label(card, "Modes", "Park in the bay. Race the stunt clock.", ui::text_size::Body, ui::Centered({}, {980.0f, 56.0f}));
-  Label(card, "City", "Roam the city, or outrun the police.", ui::text_size::Body, ui::Centered({}, {980.0f, 56.0f}));
+  ui::MakeLabel(card, "Title", "WELCOME TO BACKLOT", ui::text_size::Heading, ui::Centered({}, {980.0f, 80.0f}), ui::palette::Text, true);
+  ui::MakeLabel(card, "Modes", "Park in the bay. Race the stunt clock.", ui::text_size::Body, ui::Centered({}, {980.0f, 56.0f}));
+  ui::MakeLabel(card, "City", "Roam the city, or outrun the police.", ui::text_size::Body, ui::Centered({}, {980.0f, 56.0f}));
   OkCloses(card, root);
 }
 

@@ -51,24 +51,6 @@ constexpr const char* kSpeedIcon = "Upgrade_Speed";
 constexpr const char* kAccelerationIcon = "Upgrade_Acceleration";
 constexpr const char* kHandlingIcon = "Upgrade_Handling";
 
-SceneObject* Hidden(SceneObject* o) {
-  o->Hide();
-  return o;
-}
-
-engine::Text* Label(SceneObject* parent, std::string name, std::string text, float size, const ui::Place& place,
-                    engine::Color colour = ui::palette::Text, bool bold = false) {
-  return ui::MakeLabel(parent, std::move(name), std::move(text), size, place, colour, bold);
-}
-
-engine::Image* Picture(SceneObject* parent, std::string name, std::string_view sprite, const ui::Place& place) {
-  SceneObject* o = ui::MakeRect(parent, std::move(name), place);
-  auto* image = o->Add<engine::Image>();
-  image->sprite = std::string(sprite);
-  image->raycastTarget = false;
-  return image;
-}
-
 engine::Button* SmallCaption(engine::Button* button, float size = 32.0f) {
   if (SceneObject* caption = button->Owner()->FindChild("Caption")) caption->Get<engine::Text>()->fontSize = size;
   return button;
@@ -85,9 +67,9 @@ engine::Text* Plate(SceneObject* parent, std::string plateName, std::string capt
   const float captionWidth = 44.0f;
   engine::Image* plate = ui::MakePanel(parent, std::move(plateName), ui::Centered({}, size), ui::palette::HudPlate);
   plate->raycastTarget = false;
-  Label(plate->Owner(), "Caption", std::move(caption), ui::text_size::Caption,
+  ui::MakeLabel(plate->Owner(), "Caption", std::move(caption), ui::text_size::Caption,
         ui::At({0.0f, 0.5f}, {captionWidth * 0.5f + 8.0f, 0.0f}, {captionWidth, size.y - 20.0f}), ui::palette::Accent, true);
-  return Label(plate->Owner(), std::move(valueName), "00", ui::text_size::Body,
+  return ui::MakeLabel(plate->Owner(), std::move(valueName), "00", ui::text_size::Body,
                ui::At({1.0f, 0.5f}, {-(size.x - captionWidth - 16.0f) * 0.5f - 8.0f, 0.0f}, {size.x - captionWidth - 24.0f, size.y - 20.0f}),
                ui::palette::Text, true);
 }
@@ -95,7 +77,7 @@ engine::Text* Plate(SceneObject* parent, std::string plateName, std::string capt
 // A screen's header: its title on the left, the wallet and the way back on the right.
 template <typename Back>
 void Header(SceneObject* safe, Manu_Handler& menu, const char* title, const char* backName, const char* backCaption, Back back) {
-  engine::Text* heading = Label(safe, "Title", title, ui::text_size::Heading, ui::At({0.0f, 1.0f}, {330.0f, -74.0f}, {600.0f, 100.0f}),
+  engine::Text* heading = ui::MakeLabel(safe, "Title", title, ui::text_size::Heading, ui::At({0.0f, 1.0f}, {330.0f, -74.0f}, {600.0f, 100.0f}),
                                 ui::palette::Text, true);
   heading->alignment = engine::TextAlignment::MiddleLeft;
   ui::KeepClear(heading->Owner());
@@ -212,12 +194,12 @@ struct StatRow {
 StatRow Stat(SceneObject* card, const char* caption, const char* barName, const char* valueName) {
   constexpr float kRow = kInfoWidth - 40.0f;  // caption 175, gap, bar, gap, value 90
   SceneObject* row = ui::MakeRect(card, fmt::format("{}Row", barName), ui::Centered({}, {kRow, 54.0f}));
-  Label(row, "Caption", caption, ui::text_size::Caption, ui::At({0.0f, 0.5f}, {87.5f, 0.0f}, {175.0f, 44.0f}), ui::palette::TextMuted, true)
+  ui::MakeLabel(row, "Caption", caption, ui::text_size::Caption, ui::At({0.0f, 0.5f}, {87.5f, 0.0f}, {175.0f, 44.0f}), ui::palette::TextMuted, true)
       ->alignment = engine::TextAlignment::MiddleLeft;
   engine::Slider* bar = ui::MakeProgressBar(row, barName, ui::At({0.0f, 0.5f}, {190.0f + kBarWidth * 0.5f, 0.0f}, {kBarWidth, 22.0f}));
   bar->SetRange(0.0f, 100.0f);
   bar->SetValueWithoutNotify(0.0f);
-  engine::Text* value = Label(row, valueName, "0%", ui::text_size::Caption, ui::At({1.0f, 0.5f}, {-45.0f, 0.0f}, {90.0f, 44.0f}),
+  engine::Text* value = ui::MakeLabel(row, valueName, "0%", ui::text_size::Caption, ui::At({1.0f, 0.5f}, {-45.0f, 0.0f}, {90.0f, 44.0f}),
                               ui::palette::Text, true);
   value->alignment = engine::TextAlignment::MiddleRight;
   return {bar, value};
@@ -250,9 +232,9 @@ void BuildGarageMain(Manu_Handler& menu, VehicleSelection& browser) {
     button->targetGraphic = face;
     button->normalColor = ui::palette::Secondary;
     button->pressedColor = ui::palette::SecondaryPressed;
-    Picture(o, "Icon", fmt::format("Icon_{}", content.cars[static_cast<size_t>(i)].templateName),
+    ui::MakePicture(o, "Icon", fmt::format("Icon_{}", content.cars[static_cast<size_t>(i)].templateName),
             ui::At({0.5f, 1.0f}, {0.0f, -44.0f}, {150.0f, 75.0f}));
-    Label(o, "Name", content.cars[static_cast<size_t>(i)].record.VehicleName, 26.0f, ui::At({0.5f, 0.0f}, {0.0f, 24.0f}, {kCarEntry.x - 16.0f, 34.0f}));
+    ui::MakeLabel(o, "Name", content.cars[static_cast<size_t>(i)].record.VehicleName, 26.0f, ui::At({0.5f, 0.0f}, {0.0f, 24.0f}, {kCarEntry.x - 16.0f, 34.0f}));
     ui::OnClick(*button, &browser, &VehicleSelection::SelectVehicle, i);
   }
 
@@ -261,14 +243,14 @@ void BuildGarageMain(Manu_Handler& menu, VehicleSelection& browser) {
                                                  ui::palette::HudPlate);
   SceneObject* card = cardImage->Owner();
   ui::KeepClear(card);
-  browser.NameText = Label(card, "NameText", "", ui::text_size::Heading * 0.8f, ui::Centered({}, {kInfoWidth - 100.0f, 70.0f}),
+  browser.NameText = ui::MakeLabel(card, "NameText", "", ui::text_size::Heading * 0.8f, ui::Centered({}, {kInfoWidth - 100.0f, 70.0f}),
                            ui::palette::Text, true);
-  browser.ClassText = Label(card, "ClassText", "", ui::text_size::Caption, ui::Centered({}, {kInfoWidth - 100.0f, 40.0f}), ui::palette::Accent);
-  browser.StatusText = Label(card, "StatusText", "", ui::text_size::Caption, ui::Centered({}, {kInfoWidth - 100.0f, 40.0f}),
+  browser.ClassText = ui::MakeLabel(card, "ClassText", "", ui::text_size::Caption, ui::Centered({}, {kInfoWidth - 100.0f, 40.0f}), ui::palette::Accent);
+  browser.StatusText = ui::MakeLabel(card, "StatusText", "", ui::text_size::Caption, ui::Centered({}, {kInfoWidth - 100.0f, 40.0f}),
                              ui::palette::TextMuted);
-  browser.PriceText = Hidden(Label(card, "PriceText", "", ui::text_size::Body, ui::Centered({}, {kInfoWidth - 100.0f, 50.0f}),
+  browser.PriceText = ui::Hidden(ui::MakeLabel(card, "PriceText", "", ui::text_size::Body, ui::Centered({}, {kInfoWidth - 100.0f, 50.0f}),
                                    ui::palette::Accent, true)->Owner());
-  browser.OwnedText = Label(card, "OwnedText", "Owned", ui::text_size::Body, ui::Centered({}, {kInfoWidth - 100.0f, 50.0f}),
+  browser.OwnedText = ui::MakeLabel(card, "OwnedText", "Owned", ui::text_size::Body, ui::Centered({}, {kInfoWidth - 100.0f, 50.0f}),
                             ui::palette::Highlight, true)->Owner();
   StatRow speed = Stat(card, "SPEED", "Speed", "speedValue_Txt");
   StatRow acceleration = Stat(card, "ACCEL", "Acceleration", "AccelerationValue_Txt");
@@ -290,15 +272,15 @@ void BuildGarageMain(Manu_Handler& menu, VehicleSelection& browser) {
   browser.TuneButton = tune->Owner();
   ui::OnClick(*tune, &menu, &Manu_Handler::UpGrades_Btn);
   engine::Button* buy = Action(row, "buyBtn", "UNLOCK", true);
-  browser.buyBtn = Hidden(buy->Owner());
+  browser.buyBtn = ui::Hidden(buy->Owner());
   ui::OnClick(*buy, &browser, &VehicleSelection::UnlockVehicle);
   engine::Button* video = Action(row, "CarUnlockReward_btn", "WATCH");
-  browser.CarUnlockReward_btn = Hidden(video->Owner());
+  browser.CarUnlockReward_btn = ui::Hidden(video->Owner());
   if (SceneObject* caption = video->Owner()->FindChild("Caption")) {  // the caption above the progress
     caption->Get<engine::UIRect>()->anchoredPosition.y = 22.0f;
     caption->Get<engine::UIRect>()->sizeDelta.y = 50.0f;
   }
-  browser.adsToWatchText = Label(video->Owner(), "adsToWatchText", "0/0", ui::text_size::Caption * 0.85f,
+  browser.adsToWatchText = ui::MakeLabel(video->Owner(), "adsToWatchText", "0/0", ui::text_size::Caption * 0.85f,
                                  ui::Centered({0.0f, -28.0f}, {kActionSize.x - 40.0f, 40.0f}), ui::palette::Text, true);
   ui::OnClick(*video, &browser, &VehicleSelection::WatchVideosUnlockCar);
 
@@ -430,7 +412,7 @@ void BuildSubScreens(Manu_Handler& menu) {
     button->targetGraphic = face;
     button->normalColor = ui::palette::Secondary;
     button->pressedColor = ui::palette::SecondaryPressed;
-    Label(o, "Caption", caption, 30.0f, ui::Centered({}, {250.0f, 70.0f}), ui::palette::Text, true);
+    ui::MakeLabel(o, "Caption", caption, 30.0f, ui::Centered({}, {250.0f, 70.0f}), ui::palette::Text, true);
     ui::KeepClear(o);
     ui::OnClick(*button, &menu, handler);
   };
@@ -463,7 +445,7 @@ void BuildInspection(Manu_Handler& menu) {
   engine::Button* back = ui::MakeButton(inspect, "InspectVehicleBack_Btn", "BACK", ui::At({1.0f, 1.0f}, {-130.0f, -74.0f}, {200.0f, kPlateSize.y}), false);
   ui::KeepClear(back->Owner());
   ui::OnClick(*back, &menu, &Manu_Handler::InspectVehicleBack_Btn);
-  engine::Text* hint = Label(inspect, "Hint", "Drag to look around the car", ui::text_size::Caption,
+  engine::Text* hint = ui::MakeLabel(inspect, "Hint", "Drag to look around the car", ui::text_size::Caption,
                              ui::At({0.0f, 1.0f}, {354.0f, -74.0f}, {660.0f, 60.0f}), ui::palette::TextMuted);
   hint->alignment = engine::TextAlignment::MiddleLeft;
   ui::KeepClear(hint->Owner());
@@ -472,8 +454,8 @@ void BuildInspection(Manu_Handler& menu) {
   engine::Image* banner = ui::MakeColumnPanel(unlocked, "UnlockedBanner", ui::At({0.5f, 0.0f}, {0.0f, 270.0f}, {}), ui::palette::HudPlate);
   ui::KeepClear(banner->Owner());
   PopIn(banner->Owner(), 0.35f);
-  Label(banner->Owner(), "Title", "NEW CAR UNLOCKED", ui::text_size::Heading, ui::Centered({}, {900.0f, 90.0f}), ui::palette::Accent, true);
-  Label(banner->Owner(), "Text", "It is yours to drive, paint and upgrade.", ui::text_size::Body, ui::Centered({}, {900.0f, 56.0f}));
+  ui::MakeLabel(banner->Owner(), "Title", "NEW CAR UNLOCKED", ui::text_size::Heading, ui::Centered({}, {900.0f, 90.0f}), ui::palette::Accent, true);
+  ui::MakeLabel(banner->Owner(), "Text", "It is yours to drive, paint and upgrade.", ui::text_size::Body, ui::Centered({}, {900.0f, 56.0f}));
   engine::Button* done = ui::MakeButton(banner->Owner(), "InspectVehicleBack_Btn", "CONTINUE", ui::Centered({}, ui::kButtonSize));
   ui::OnClick(*done, &menu, &Manu_Handler::InspectVehicleBack_Btn);
 }
@@ -487,16 +469,16 @@ void BuildMoreInfo(Manu_Handler& menu) {
   PopIn(card);
   auto* info = engine::Eng().CreateObject("VehicleComplete_info", screen)->Add<VehicleComplete_info>();
   SceneObject* top = ui::MakeRect(card, "Pictures", ui::Centered({}, {560.0f, 110.0f}));
-  info->vehicle_icon = Picture(top, "vehicle_icon", "", ui::At({0.0f, 0.5f}, {110.0f, 0.0f}, {200.0f, 100.0f}));
-  info->stars_icon = Picture(top, "stars_icon", kStarsFilled[0], ui::At({1.0f, 0.5f}, {-110.0f, 0.0f}, {192.0f, 64.0f}));
+  info->vehicle_icon = ui::MakePicture(top, "vehicle_icon", "", ui::At({0.0f, 0.5f}, {110.0f, 0.0f}, {200.0f, 100.0f}));
+  info->stars_icon = ui::MakePicture(top, "stars_icon", kStarsFilled[0], ui::At({1.0f, 0.5f}, {-110.0f, 0.0f}, {192.0f, 64.0f}));
   const Vec2 line{560.0f, 46.0f};
-  info->name_Txt = Label(card, "name_Txt", "", ui::text_size::Heading * 0.75f, ui::Centered({}, {560.0f, 64.0f}), ui::palette::Text, true);
-  info->maker_Text = Label(card, "maker_Text", "", ui::text_size::Caption, ui::Centered({}, line));
-  info->classType_Txt = Label(card, "classType_Txt", "", ui::text_size::Caption, ui::Centered({}, line), ui::palette::Accent);
-  info->topSpeed_Txt = Label(card, "topSpeed_Txt", "", ui::text_size::Caption, ui::Centered({}, line));
-  info->maxTorque_Txt = Label(card, "maxTorque_Txt", "", ui::text_size::Caption, ui::Centered({}, line));
-  info->transmissionType_Txt = Label(card, "transmissionType_Txt", "", ui::text_size::Caption, ui::Centered({}, line));
-  info->mileage_Txt = Label(card, "mileage_Txt", "", ui::text_size::Caption, ui::Centered({}, line));
+  info->name_Txt = ui::MakeLabel(card, "name_Txt", "", ui::text_size::Heading * 0.75f, ui::Centered({}, {560.0f, 64.0f}), ui::palette::Text, true);
+  info->maker_Text = ui::MakeLabel(card, "maker_Text", "", ui::text_size::Caption, ui::Centered({}, line));
+  info->classType_Txt = ui::MakeLabel(card, "classType_Txt", "", ui::text_size::Caption, ui::Centered({}, line), ui::palette::Accent);
+  info->topSpeed_Txt = ui::MakeLabel(card, "topSpeed_Txt", "", ui::text_size::Caption, ui::Centered({}, line));
+  info->maxTorque_Txt = ui::MakeLabel(card, "maxTorque_Txt", "", ui::text_size::Caption, ui::Centered({}, line));
+  info->transmissionType_Txt = ui::MakeLabel(card, "transmissionType_Txt", "", ui::text_size::Caption, ui::Centered({}, line));
+  info->mileage_Txt = ui::MakeLabel(card, "mileage_Txt", "", ui::text_size::Caption, ui::Centered({}, line));
   ui::OnClick(*ui::MakeButton(card, "VehicleMoreInfoBack_Btn", "BACK", ui::Centered({}, {300.0f, 110.0f}), false), &menu,
               &Manu_Handler::VehicleMoreInfoBack_Btn);
 }
@@ -519,9 +501,9 @@ engine::Button* UpgradeTab(SceneObject* column, const char* name, const char* ca
   SceneObject* face = ui::MakeRect(o, "Face", ui::Centered({}, {346.0f, 116.0f}));
   face->Add<ui::PanelLook>()->dropShadow = false;
   face->Add<engine::Image>(ui::palette::Panel)->raycastTarget = false;
-  Label(face, "Caption", caption, ui::text_size::Caption, ui::At({0.0f, 0.5f}, {120.0f, 0.0f}, {210.0f, 60.0f}), ui::palette::Text, true)
+  ui::MakeLabel(face, "Caption", caption, ui::text_size::Caption, ui::At({0.0f, 0.5f}, {120.0f, 0.0f}, {210.0f, 60.0f}), ui::palette::Text, true)
       ->alignment = engine::TextAlignment::MiddleLeft;
-  *bonus = Label(face, bonusName, "+2", ui::text_size::Body, ui::At({1.0f, 0.5f}, {-60.0f, 0.0f}, {100.0f, 60.0f}), ui::palette::Accent, true);
+  *bonus = ui::MakeLabel(face, bonusName, "+2", ui::text_size::Body, ui::At({1.0f, 0.5f}, {-60.0f, 0.0f}, {100.0f, 60.0f}), ui::palette::Accent, true);
   (*bonus)->alignment = engine::TextAlignment::MiddleRight;
   (*bonus)->Owner()->Add<engine::TweenAnimation>(engine::TweenAnimationKind::Scale, Vec3(1.4f, 1.4f, 1.0f), Vec3(1.0f), 0.3f, "Bonus");
   (*bonus)->Owner()->Hide();
@@ -571,7 +553,7 @@ void BuildUpgrades(Manu_Handler& menu) {
   SceneObject* card = cardImage->Owner();
   ui::KeepClear(card);
   upgrades->UpgradesMiddleScreen = card;
-  engine::Text* price = Label(card, "VehiclePrice_Text", "PERFORMANCE", ui::text_size::Caption, ui::Centered({}, {560.0f, 40.0f}),
+  engine::Text* price = ui::MakeLabel(card, "VehiclePrice_Text", "PERFORMANCE", ui::text_size::Caption, ui::Centered({}, {560.0f, 40.0f}),
                               ui::palette::TextMuted, true);
   price->Owner()->Add<engine::TweenAnimation>(engine::TweenAnimationKind::Scale, Vec3(0.8f, 0.8f, 1.0f), Vec3(1.0f), 0.3f, "PriceAnimation");
   price->Owner()
@@ -580,40 +562,40 @@ void BuildUpgrades(Manu_Handler& menu) {
   upgrades->VehiclePrice_Text = price;
 
   SceneObject* stageRow = ui::MakeRect(card, "Stage", ui::Centered({}, {560.0f, 170.0f}));
-  engine::Image* icon = Picture(stageRow, "Upgrades_iconHandler", kSpeedIcon, ui::At({0.0f, 0.5f}, {100.0f, 0.0f}, {150.0f, 150.0f}));
+  engine::Image* icon = ui::MakePicture(stageRow, "Upgrades_iconHandler", kSpeedIcon, ui::At({0.0f, 0.5f}, {100.0f, 0.0f}, {150.0f, 150.0f}));
   icon->Owner()->Add<engine::TweenAnimation>(engine::TweenAnimationKind::Scale, Vec3(1.25f, 1.25f, 1.0f), Vec3(1.0f), 0.35f, "Pop");
   upgrades->Upgrades_iconHandler = icon;
   // The shine: a bright band that crosses the icon once.
-  SceneObject* shine = Hidden(ui::MakeRect(icon->Owner(), "Shine", ui::Centered({-60.0f, 0.0f}, {28.0f, 150.0f})));
+  SceneObject* shine = ui::Hidden(ui::MakeRect(icon->Owner(), "Shine", ui::Centered({-60.0f, 0.0f}, {28.0f, 150.0f})));
   shine->Add<engine::Image>(engine::Color{1.0f, 1.0f, 1.0f, 0.55f})->raycastTarget = false;
   auto* sweep = shine->Add<engine::TweenAnimation>(engine::TweenAnimationKind::Move, Vec3(-60.0f, 0.0f, 0.0f), Vec3(60.0f, 0.0f, 0.0f), 0.4f, "Shine");
   engine::Ref<SceneObject> shineRef(shine);
   sweep->onComplete.AddListener([shineRef] {
     if (SceneObject* s = shineRef.Get()) s->Hide();
   });
-  engine::Text* heading = Label(stageRow, "StageHeading", "STAGE", ui::text_size::Caption, ui::At({1.0f, 0.5f}, {-150.0f, 58.0f}, {260.0f, 44.0f}),
+  engine::Text* heading = ui::MakeLabel(stageRow, "StageHeading", "STAGE", ui::text_size::Caption, ui::At({1.0f, 0.5f}, {-150.0f, 58.0f}, {260.0f, 44.0f}),
                                 ui::palette::TextMuted, true);
   upgrades->StageHeading =
       heading->Owner()->Add<engine::TweenAnimation>(engine::TweenAnimationKind::Scale, Vec3(1.3f, 1.3f, 1.0f), Vec3(1.0f), 0.3f, "StageHeading");
-  engine::Text* stage = Label(stageRow, "CurrentUpgradeStageValue_Text", "01", ui::text_size::Title * 0.7f,
+  engine::Text* stage = ui::MakeLabel(stageRow, "CurrentUpgradeStageValue_Text", "01", ui::text_size::Title * 0.7f,
                               ui::At({1.0f, 0.5f}, {-150.0f, -28.0f}, {260.0f, 100.0f}), ui::palette::Text, true);
   stage->Owner()->Add<engine::TweenAnimation>(engine::TweenAnimationKind::Scale, Vec3(1.3f, 1.3f, 1.0f), Vec3(1.0f), 0.3f, "Pop");
   upgrades->CurrentUpgradeStageValue_Text = stage;
-  upgrades->UpgradesInfo_Text = Label(card, "UpgradesInfo_Text", "", ui::text_size::Caption * 0.85f, ui::Centered({}, {560.0f, 80.0f}));
+  upgrades->UpgradesInfo_Text = ui::MakeLabel(card, "UpgradesInfo_Text", "", ui::text_size::Caption * 0.85f, ui::Centered({}, {560.0f, 80.0f}));
 
   SceneObject* notMaxed = ui::MakeRect(card, "NotMaxedYet", ui::Centered({}, {560.0f, 100.0f}));
   upgrades->NotMaxedYet = notMaxed;
   engine::Image* infoBg = ui::MakePanel(notMaxed, "UpgradeInfo_Bg", ui::Centered({}, {520.0f, 96.0f}), ui::palette::Panel);
   infoBg->raycastTarget = false;
   upgrades->UpgradeInfo_Bg = infoBg->Owner();
-  upgrades->UpgradeBtninfo_Text = Label(infoBg->Owner(), "UpgradeBtninfo_Text", "", ui::text_size::Caption,
+  upgrades->UpgradeBtninfo_Text = ui::MakeLabel(infoBg->Owner(), "UpgradeBtninfo_Text", "", ui::text_size::Caption,
                                         ui::At({0.0f, 0.5f}, {195.0f, 0.0f}, {370.0f, 60.0f}), ui::palette::Text, true);
-  Label(infoBg->Owner(), "Diamond", "\u25C6", ui::text_size::Caption, ui::At({1.0f, 0.5f}, {-118.0f, 0.0f}, {36.0f, 60.0f}), ui::palette::Accent, true);
-  upgrades->UpgradingPrice = Label(infoBg->Owner(), "UpgradingPrice", "", ui::text_size::Body, ui::At({1.0f, 0.5f}, {-52.0f, 0.0f}, {88.0f, 60.0f}),
+  ui::MakeLabel(infoBg->Owner(), "Diamond", "\u25C6", ui::text_size::Caption, ui::At({1.0f, 0.5f}, {-118.0f, 0.0f}, {36.0f, 60.0f}), ui::palette::Accent, true);
+  upgrades->UpgradingPrice = ui::MakeLabel(infoBg->Owner(), "UpgradingPrice", "", ui::text_size::Body, ui::At({1.0f, 0.5f}, {-52.0f, 0.0f}, {88.0f, 60.0f}),
                                    ui::palette::Accent, true);
-  SceneObject* maxed = Hidden(ui::MakeRect(card, "UpgradedToMax", ui::Centered({}, {560.0f, 100.0f})));
+  SceneObject* maxed = ui::Hidden(ui::MakeRect(card, "UpgradedToMax", ui::Centered({}, {560.0f, 100.0f})));
   upgrades->UpgradedToMax = maxed;
-  Label(maxed, "Caption", "FULLY UPGRADED", ui::text_size::Body, ui::Centered({}, {520.0f, 80.0f}), ui::palette::Highlight, true);
+  ui::MakeLabel(maxed, "Caption", "FULLY UPGRADED", ui::text_size::Body, ui::Centered({}, {520.0f, 80.0f}), ui::palette::Highlight, true);
   engine::Button* upgrade = ui::MakeButton(card, "UpgradeVehicleBtn", "UPGRADE", ui::Centered({}, {420.0f, 120.0f}));
   upgrades->UpgradeVehicleBtn = upgrade;
   ui::OnClick(*upgrade, upgrades, &Upgrades_Manager::UpgradeVehicle_Btn);

@@ -68,6 +68,19 @@ engine::Text* MakeLabel(engine::SceneObject* parent, std::string name, std::stri
   return label;
 }
 
+engine::Image* MakePicture(engine::SceneObject* parent, std::string name, std::string_view sprite, const Place& place) {
+  engine::SceneObject* object = MakeRect(parent, std::move(name), place);
+  auto* image = object->Add<engine::Image>();
+  image->sprite = std::string(sprite);
+  image->raycastTarget = false;
+  return image;
+}
+
+engine::SceneObject* Hidden(engine::SceneObject* object) {
+  object->Hide();
+  return object;
+}
+
 engine::Button* MakeButton(engine::SceneObject* parent, std::string name, std::string caption, const Place& place,
                            bool accent) {
   engine::SceneObject* object = MakeRect(parent, std::move(name), place);

@@ -10,6 +10,7 @@
 
 #include <concepts>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -92,6 +93,10 @@ engine::Image* MakeBackdrop(engine::SceneObject* parent, std::string name, Color
 engine::Image* MakePanel(engine::SceneObject* parent, std::string name, const Place& place, Color color = palette::Panel);
 engine::Text* MakeLabel(engine::SceneObject* parent, std::string name, std::string text, float size, const Place& place,
                         Color color = palette::Text, bool bold = false);
+// A picture (a named sprite) that lets taps through.
+engine::Image* MakePicture(engine::SceneObject* parent, std::string name, std::string_view sprite, const Place& place);
+// Hides `object` and hands it back, for building screens that start hidden.
+engine::SceneObject* Hidden(engine::SceneObject* object);
 // A rounded button with a centred caption. accent: the orange main-action look.
 engine::Button* MakeButton(engine::SceneObject* parent, std::string name, std::string caption, const Place& place,
                            bool accent = true);
