@@ -39,8 +39,7 @@ using engine::SceneObject;
 using engine::Vec2;
 using engine::Vec3;
 
-constexpr int kMostPrice = 1000000;
-constexpr size_t kMostOptions = 8;  // one row of buttons
+constexpr size_t kMostOptions = kMostCustomisationOptions;
 
 constexpr Vec2 kOptionSize{150.0f, 150.0f};
 constexpr Vec2 kSwatchSize{112.0f, 112.0f};
@@ -50,26 +49,6 @@ constexpr float kOptionsRowY = 150.0f;  // from the bottom edge
 
 constexpr const char* kTick = "Tick";
 constexpr const char* kClassStars[3] = {"ClassStar_C", "ClassStar_B", "ClassStar_A"};
-
-// --- the prices file --------------------------------------------------------------------------------
-
-std::vector<int> Prices(const ContentObject& top, std::string_view member, size_t minCount, size_t maxCount) {
-  const auto& list = top.List(member, minCount);
-  if (list.size() > maxCount) top.Fail(member, fmt::format("holds {} prices; at most {}", list.size(), maxCount));
-  std::vector<int> out;
-  for (size_t i = 0; i < list.size(); ++i) {
-    const auto& v = list[i];
-    if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > kMostPrice)
-      top.Fail(member, fmt::format("entry {} must be a whole number of cash from 0 to {}", i, kMostPrice));
-    out.push_back(static_cast<int>(v.get<long long>()));
-  }
-  return out;
-}
-
-std::list<CustomisationPrices>& InPlay() {
-  static std::list<CustomisationPrices> kept;
-  return kept;
-}
 
 // --- pictures ------------------------------------------------------------------------------------------
 
@@ -277,40 +256,6 @@ void AddCameraPaths(Garage_Customization& garage, SceneObject* camera) {
 
 }  // namespace
 
-// --- prices ----------------------------------------------------------------------------------------------
-
-std::optional<CustomisationPrices> ParseCustomisationPrices(std::string_view json, std::string* error, std::string_view file) {
-  try {
-    const engine::ordered_json root = ParseContentFile(json, file);
-    const ContentObject top(root, std::string(file), {"comment", "paint", "vinyls", "tires", "tireWidths", "spoilers", "scoops"});
-    CustomisationPrices out;
-    out.paint = top.Int("paint", 0, kMostPrice);
-    out.vinyls = Prices(top, "vinyls", 1, kMostOptions);
-    out.tires = Prices(top, "tires", 1, kMostOptions);
-    out.tireWidths = Prices(top, "tireWidths", 4, 4);
-    out.spoilers = Prices(top, "spoilers", 1, kMostOptions);
-    out.scoops = Prices(top, "scoops", 1, kMostOptions);
-    return out;
-  } catch (const ContentError& e) {
-    if (error) *error = e.what();
-    return std::nullopt;
-  }
-}
-
-void UseCustomisationPrices(CustomisationPrices prices) { InPlay().push_back(std::move(prices)); }
-
-const CustomisationPrices& LoadedCustomisationPrices() {
-  if (InPlay().empty()) {
-    std::string why;
-    auto shipped = ParseCustomisationPrices(ShippedCustomisationJson(), &why);
-    if (!shipped) {
-      engine::log::Error("{}", why);
-      shipped = CustomisationPrices{};
-    }
-    InPlay().push_back(std::move(*shipped));
-  }
-  return InPlay().back();
-}
 
 // --- the screens ----------------------------------------------------------------------------------------
 

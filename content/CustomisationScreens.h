@@ -29,6 +29,9 @@ struct CustomisationPrices {
   std::vector<int> scoops;       // by scoop button
 };
 
+// Option buttons in a row at the most.
+inline constexpr size_t kMostCustomisationOptions = 8;
+
 // Reads customisation.json strictly: every member present, whole numbers 0..1000000, four width
 // prices, one to eight entries in the other lists. Null with *error naming the file and member.
 std::optional<CustomisationPrices> ParseCustomisationPrices(std::string_view json, std::string* error,

@@ -131,12 +131,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   else Require(StartsWith(why, "daily_rewards.json: "));
   why.clear();
   if (auto numbers = ParseScenery(text, &why)) CheckScenery(*numbers);
+  else Require(StartsWith(why, "scenery.json: "));
+  why.clear();
   if (auto prices = ParseCustomisationPrices(text, &why)) {
     Require(prices->tireWidths.size() == 4 && !prices->vinyls.empty() && !prices->spoilers.empty());
     for (const auto* list : {&prices->vinyls, &prices->tires, &prices->tireWidths, &prices->spoilers, &prices->scoops})
       for (int p : *list) Require(p >= 0 && p <= 1000000);
+  } else {
+    Require(StartsWith(why, "customisation.json: "));
   }
-  else Require(StartsWith(why, "scenery.json: "));
   std::string cityError;
   auto city = ParseCityLayout(text, &cityError);
   if (city) CheckCity(*city);
