@@ -199,6 +199,11 @@ void VehicleSelection::PlayTuneButtonShow() {
 void VehicleSelection::UnlockVehicle() {
   if (!vehicleData || IsUnlocked) return;
   if (!wallet::TrySpendDiamonds(vehicleData->price)) return;  // too few diamonds: nothing happens
+  CompleteUnlock();
+}
+
+// The car on show is the player's: stored unlocked, chosen, counted, saved, shown in inspection.
+void VehicleSelection::CompleteUnlock() {
   vehicleData->isUnlocked = true;
   engine::PrefStore& store = engine::Prefs();
   store.Set(keys::PlayerVehicleID, carindex);
@@ -237,13 +242,7 @@ void VehicleSelection::RewardedCar() {
   ++watchedAds;
   SetText(adsToWatchText, fmt::format("{}/{}", watchedAds, adsToWatch));
   if (watchedAds < adsToWatch) return;
-  vehicleData->isUnlocked = true;
-  engine::PrefStore& store = engine::Prefs();
-  store.Set(keys::PlayerVehicleID, carindex);
-  store.Set(keys::TotalUnlockedCars, store.Get(keys::TotalUnlockedCars) + 1);
-  if (VehicleDataManager* manager = CurrentManager()) manager->SaveVehicleData();
-  PlayUnlockVehicleAnimation();
-  ReadVehicleData();
+  CompleteUnlock();
 }
 
 void VehicleSelection::PlayUnlockVehicleAnimation() {

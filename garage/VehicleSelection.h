@@ -72,6 +72,7 @@ class VehicleSelection : public engine::Component {
   void ListReferences(engine::ReferenceList& refs) override;
 
  private:
+  void CompleteUnlock();
   // Shows car `index` (hiding `previous` when it is another car) and makes it the scene's
   // current vehicle; its record loads as it activates. False, logged, for an index with no car.
   bool ShowCar(int index, int previous);
